@@ -4,31 +4,31 @@
 
 // A colour value holds red in the lowest byte, green in the second and blue
 // in the third (0x00BBGGRR).
-using TColor = quint32;
+using ColorValue = quint32;
 
 // Converts between a colour text RRGGBB (without "#") and a colour value.
-class TRgbToHtml
+class RgbToHtml
 {
 public:
-    void SetColor(TColor color);
+    void setColor(ColorValue color);
     // Stores the text and its value when it is six hexadecimal digits;
     // otherwise leaves both fields unchanged.
-    void SetHtml(const QString &text);
-    TColor GetColor() const { return RGBColor; }
-    QString GetHtml() const { return HtmlColor; }
+    void setText(const QString &text);
+    ColorValue color() const { return m_color; }
+    QString text() const { return m_text; }
 
-    QString HtmlColor = QStringLiteral("000000");
-    TColor RGBColor = 0;
+    QString m_text = QStringLiteral("000000");
+    ColorValue m_color = 0;
 };
 
 namespace Colours {
 // The colour value of a text; black when the text is rejected.
-TColor valueOf(const QString &text);
+ColorValue valueOf(const QString &text);
 // The canonical, upper-case text of a value.
-QString textOf(TColor color);
+QString textOf(ColorValue color);
 // From and to the red/green/blue triple of the toolkit.
-TColor fromRgb(int red, int green, int blue);
-int red(TColor c);
-int green(TColor c);
-int blue(TColor c);
+ColorValue fromRgb(int red, int green, int blue);
+int red(ColorValue c);
+int green(ColorValue c);
+int blue(ColorValue c);
 } // namespace Colours
