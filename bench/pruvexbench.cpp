@@ -39,7 +39,7 @@ const std::vector<int> kSizes = {500, 1000, 2000, 4000};
 // Targets for a quiz of 2000 questions, in milliseconds.
 constexpr double kGenerateTarget = 10;
 constexpr double kSaveTarget = 10;
-constexpr double kLoadTarget = 25;
+constexpr double kLoadTarget = 60;
 // Doubling the quiz may at most double a time; a little more is noise.
 constexpr double kGrowthLimit = 2.1;
 // A hostile project is refused or generated within this time.

@@ -137,12 +137,12 @@ int runShow(const QString &project)
 bool readJson(QFile &in, const QString &jsonPath, QByteArray *data)
 {
     switch (readAtMost(in, XmlLimits::kMaxFileBytes, data)) {
-    case ReadResult::Ok:
+    case SizeLimitedRead::Ok:
         return true;
-    case ReadResult::TooLarge:
+    case SizeLimitedRead::TooLarge:
         writeErr(QStringLiteral("%1: Die JSON-Daten sind größer als %2 MB.").arg(jsonPath).arg(XmlLimits::kMaxFileBytes / (1024 * 1024)));
         return false;
-    case ReadResult::Failed:
+    case SizeLimitedRead::Failed:
         break;
     }
     writeErr(QStringLiteral("Die Datei kann nicht gelesen werden: ") + jsonPath + QStringLiteral(": ") + in.errorString());

@@ -40,31 +40,33 @@ constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
 constexpr int kMaxDepth = 256;
 } // namespace XmlLimits
 
-// Parses a whole document into its document element. A document type
-// declaration that declares entities is refused, as is a reference to an
-// entity that cannot be resolved, a file beyond the limits above and a file
-// that does not fit into memory: reason then holds a German explanation.
-// For a file that is simply not well-formed XML reason stays empty.
+// Parses a whole document into its document element with QXmlStreamReader.
+// A document type declaration that declares entities is refused, as is a
+// reference to an entity that cannot be resolved, a file beyond the limits
+// above and a file that does not fit into memory: reason then holds a German
+// explanation. For a file that is simply not well-formed XML reason stays
+// empty.
 bool parseXml(const QByteArray &data, XmlElement *root, QString *reason = nullptr);
 
 // The children of one element handed over as each one ends, instead of being
 // kept in the tree: a long list is then read in the memory of one of its
-// items, while that is still in the cache. The element is the one reached
-// from the document element by its first child named path[0], that one's
-// first child named path[1], and so on; an empty path names the document
-// element. take may empty the child it is given. It sees the children that
-// the whole tree would hold, in their order, but of a document that is
-// refused further on it may have seen some already.
+// items. The element is the one reached from the document element by its
+// first child named path[0], that one's first child named path[1], and so
+// on; an empty path names the document element. take may empty the child it
+// is given. It sees the children that the whole tree would hold, in their
+// order, but of a document that is refused further on it may have seen some
+// already.
 struct XmlChildStream {
     QStringList path;
     std::function<void(XmlElement &child)> take;
 };
 bool parseXml(const QByteArray &data, XmlElement *root, QString *reason, const XmlChildStream &stream);
+
 class QIODevice;
-enum class ReadResult { Ok, TooLarge, Failed };
+// The outcome of reading a device up to a size limit.
+enum class SizeLimitedRead { Ok, TooLarge, Failed };
 // Reads what device holds, up to limit bytes; TooLarge when it holds more,
 // Failed on a read error (the device's errorString() tells why).
-ReadResult readAtMost(QIODevice &device, qint64 limit, QByteArray *data);
+SizeLimitedRead readAtMost(QIODevice &device, qint64 limit, QByteArray *data);
 // Reads a file of at most XmlLimits::kMaxFileBytes; reason holds why not.
 bool readXmlFile(const QString &path, QByteArray *data, QString *reason = nullptr);
-bool parseXmlFile(const QString &path, XmlElement *root, QString *reason = nullptr);

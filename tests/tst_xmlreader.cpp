@@ -1,7 +1,7 @@
 // The XML reader on small documents: what it reads (the tree of element
 // names and texts) and what it refuses as not well-formed. The verdicts
-// are those of XML 1.0 with namespaces; where Qt's QXmlStreamReader is
-// laxer, the fuzz harness fuzz_xmlreader names the difference.
+// are those of XML 1.0 with namespaces; characters that XML does not allow
+// are refused wherever they stand, even where QXmlStreamReader is laxer.
 
 #include "xmlelement.h"
 
