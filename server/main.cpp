@@ -2,7 +2,6 @@
 // sent quiz, shows the result, serves the captcha and keeps every
 // submission; "results" writes the kept submissions as CSV or JSON.
 
-#include "databasesettings.h"
 #include "mailqueue.h"
 #include "quizserver.h"
 #include "resultsexport.h"
@@ -13,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QSettings>
 
 #include <csignal>
 #include <cstdio>
@@ -93,18 +91,6 @@ bool parse(const QStringList &args, Arguments *a, QString *error)
     return true;
 }
 
-Store::Options storeOptions(const ServerConfig &config)
-{
-    Store::Options o;
-    o.driver = config.qtDriver();
-    const bool sqlite = o.driver == QLatin1String("QSQLITE");
-    QString name = !config.databaseName.isEmpty() ? config.databaseName
-                   : sqlite                       ? QStringLiteral("pruvex-server.sqlite")
-                                                  : QStringLiteral("pruvex");
-    o.databaseName = o.driver == QLatin1String("QSQLITE") ? QDir(config.dataFolder()).absoluteFilePath(name) : name;
-    return o;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -147,18 +133,7 @@ int main(int argc, char *argv[])
     if (config.qtDriver() == QLatin1String("QSQLITE") && !QDir().mkpath(config.dataFolder()))
         return fail(QStringLiteral("Der Datenordner %1 lässt sich nicht anlegen.").arg(config.dataFolder()));
 
-    // [mail] and the PostgreSQL connection of [database].
-    Store::Options options = storeOptions(config);
-    MailSettings mail;
-    if (!a.config.isEmpty()) {
-        QSettings ini(a.config, QSettings::IniFormat);
-        if (!DatabaseSettings::read(ini, config.configDir, &options, &error))
-            return fail(error);
-        mail = MailSettings::read(ini, config.configDir, &error);
-        if (!error.isEmpty())
-            return fail(QStringLiteral("Konfiguration: ") + error);
-    }
-    Store store(options);
+    Store store(config.storeOptions());
     if (!store.open(&error))
         return fail(error);
 
@@ -174,8 +149,8 @@ int main(int argc, char *argv[])
     QuizServer server(config, store);
     // The submission is stored first; its mail goes out from the queue's
     // thread, so a slow mail server never holds up the result page.
-    MailQueue mailQueue(store, mail);
-    server.setMailState(MailQueue::describe(mail));
+    MailQueue mailQueue(store, config.mail);
+    server.setMailState(MailQueue::describe(config.mail));
     server.setStoredHandler([&mailQueue](qint64 id, const Submission &s) { mailQueue.submit(id, s.formId, s.recipients); });
     if (server.bind(&error) < 0)
         return fail(error);
