@@ -70,12 +70,21 @@ bool parse(const QStringList &args, Arguments *a, QString *error)
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("csv oder json"), QStringLiteral("FORMAT"));
     parser.addOptions({help, version, config, data, listen, base, form, format});
     if (!parser.parse(args)) {
-        // Not an unknown option: the last one lacks its value.
         const QString unknown = parser.unknownOptionNames().value(0);
-        if (unknown.isEmpty())
-            *error = QStringLiteral("%1 braucht einen Wert").arg(args.last());
-        else
+        if (!unknown.isEmpty()) {
             *error = QStringLiteral("unbekannte Angabe %1%2").arg(unknown.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), unknown);
+            return false;
+        }
+        // Else a value was given to a switch ("--version=1"), or the last
+        // option lacks its value.
+        const QStringList switches{QStringLiteral("-h"), QStringLiteral("--help"), QStringLiteral("-v"), QStringLiteral("--version")};
+        for (const QString &arg : args.mid(1)) {
+            if (arg.contains(QLatin1Char('=')) && switches.contains(arg.section(QLatin1Char('='), 0, 0))) {
+                *error = QStringLiteral("unbekannte Angabe %1").arg(arg);
+                return false;
+            }
+        }
+        *error = QStringLiteral("%1 braucht einen Wert").arg(args.last());
         return false;
     }
     a->help = parser.isSet(help);

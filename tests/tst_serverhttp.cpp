@@ -506,6 +506,8 @@ private slots:
         QTest::newRow("stray argument") << QStringList{QStringLiteral("serve")} << 2 << QStringLiteral("pruvex-server: unbekannte Angabe serve");
         QTest::newRow("second command") << QStringList{QStringLiteral("results"), QStringLiteral("results")} << 2
                                         << QStringLiteral("pruvex-server: unbekannte Angabe results");
+        QTest::newRow("value after a switch") << QStringList{QStringLiteral("--version=2")} << 2
+                                              << QStringLiteral("pruvex-server: unbekannte Angabe --version=2");
         QTest::newRow("no value") << QStringList{QStringLiteral("--data")} << 2 << QStringLiteral("pruvex-server: --data braucht einen Wert");
         QTest::newRow("results option when serving") << QStringList{QStringLiteral("--format"), QStringLiteral("csv")} << 2
                                                      << QStringLiteral("pruvex-server: unbekannte Angabe --format");
