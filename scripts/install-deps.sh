@@ -17,6 +17,7 @@ packages=(
     python3-aiosmtpd   # a real SMTP server for the mail tests
     openssl            # its certificate for the STARTTLS and SMTPS tests
     postgresql         # a real PostgreSQL for the database tests
+    dpkg-dev file      # cpack's Debian packages and their dependencies (scripts/package.sh)
 )
 
 missing=()

@@ -29,4 +29,11 @@ ctest --test-dir "$build_dir" --output-on-failure || status=$?
 # its corpus of every input that ever failed, then a fixed set of new inputs,
 # the same on every machine.
 scripts/fuzz.sh || status=1
+
+# The Debian packages, made in their own Release build and tested unpacked.
+if scripts/package.sh >/dev/null; then
+    ctest --test-dir "${PRUVEX_PACKAGE_DIR:-build-package}" --output-on-failure || status=1
+else
+    status=1
+fi
 exit $status

@@ -2,10 +2,9 @@
 
 #include <QString>
 
-class QSettings;
-
-// Section [mail] of the server's configuration. Without a host no mail is
-// sent; without allowed_recipients neither (see MailRecipients).
+// Section [mail] of the server's configuration (read by ServerConfig).
+// Without a host no mail is sent; without allowed_recipients neither (see
+// MailRecipients).
 struct MailSettings
 {
     enum class Security { None, StartTls, Tls };
@@ -26,8 +25,4 @@ struct MailSettings
     int timeoutSeconds = 30;
 
     bool sendsMail() const { return !host.isEmpty() && !allowedRecipients.trimmed().isEmpty(); }
-
-    // Reads [mail]; a broken entry gives a German message in *error.
-    // baseDir resolves a relative password_file.
-    static MailSettings read(QSettings &ini, const QString &baseDir, QString *error);
 };

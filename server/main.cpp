@@ -2,7 +2,6 @@
 // sent quiz, shows the result, serves the captcha and keeps every
 // submission; "results" writes the kept submissions as CSV or JSON.
 
-#include "databasesettings.h"
 #include "mailqueue.h"
 #include "quizserver.h"
 #include "resultsexport.h"
@@ -10,10 +9,10 @@
 #include "store.h"
 #include "submission.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QSettings>
 
 #include <csignal>
 #include <cstdio>
@@ -30,7 +29,8 @@ const char *const kUsage =
     "      Wertet Quiz-Seiten aus, bis SIGINT oder SIGTERM kommt. Die erste Zeile der\n"
     "      Ausgabe ist die Adresse von quiz.php (--listen 127.0.0.1:0 wählt einen freien Port).\n"
     "  pruvex-server results [--config DATEI] [--data ORDNER] [--form N] [--format csv|json]\n"
-    "      Schreibt die gespeicherten Ergebnisse auf die Standardausgabe (Vorgabe: csv).\n";
+    "      Schreibt die gespeicherten Ergebnisse auf die Standardausgabe (Vorgabe: csv).\n"
+    "  pruvex-server --version | --help\n";
 
 int usage(const char *message = nullptr)
 {
@@ -49,60 +49,78 @@ int fail(const QString &message)
 struct Arguments
 {
     bool results = false;
+    bool help = false;
+    bool version = false;
     QString config, listen, base, data, form, format = QStringLiteral("csv");
 };
 
-// Parses argv exactly as documented; an unknown or incomplete option is a
-// usage error.
+// Parses the command line as documented: the serving form, or "results";
+// an option the form does not take, a stray argument or a missing value is
+// a usage error.
 bool parse(const QStringList &args, Arguments *a, QString *error)
 {
-    int i = 1;
-    if (i < args.size() && args[i] == QLatin1String("results")) {
-        a->results = true;
-        ++i;
-    }
-    for (; i < args.size(); ++i) {
-        const QString opt = args[i];
-        QString *target = nullptr;
-        if (opt == QLatin1String("--config"))
-            target = &a->config;
-        else if (opt == QLatin1String("--data"))
-            target = &a->data;
-        else if (!a->results && opt == QLatin1String("--listen"))
-            target = &a->listen;
-        else if (!a->results && opt == QLatin1String("--base"))
-            target = &a->base;
-        else if (a->results && opt == QLatin1String("--form"))
-            target = &a->form;
-        else if (a->results && opt == QLatin1String("--format"))
-            target = &a->format;
-        if (!target) {
-            *error = QStringLiteral("unbekannte Angabe %1").arg(opt);
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Diese Hilfe anzeigen"));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Version anzeigen"));
+    const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("Konfiguration"), QStringLiteral("DATEI"));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Datenordner"), QStringLiteral("ORDNER"));
+    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Adresse"), QStringLiteral("HOST:PORT"));
+    const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("Basispfad"), QStringLiteral("/PFAD/"));
+    const QCommandLineOption form(QStringLiteral("form"), QStringLiteral("Formular-ID"), QStringLiteral("N"));
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("csv oder json"), QStringLiteral("FORMAT"));
+    parser.addOptions({help, version, config, data, listen, base, form, format});
+    if (!parser.parse(args)) {
+        const QString unknown = parser.unknownOptionNames().value(0);
+        if (!unknown.isEmpty()) {
+            *error = QStringLiteral("unbekannte Angabe %1%2").arg(unknown.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), unknown);
             return false;
         }
-        if (i + 1 >= args.size()) {
-            *error = QStringLiteral("%1 braucht einen Wert").arg(opt);
+        // Else a value was given to a switch ("--version=1"), or the last
+        // option lacks its value.
+        const QStringList switches{QStringLiteral("-h"), QStringLiteral("--help"), QStringLiteral("-v"), QStringLiteral("--version")};
+        for (const QString &arg : args.mid(1)) {
+            if (arg.contains(QLatin1Char('=')) && switches.contains(arg.section(QLatin1Char('='), 0, 0))) {
+                *error = QStringLiteral("unbekannte Angabe %1").arg(arg);
+                return false;
+            }
+        }
+        *error = QStringLiteral("%1 braucht einen Wert").arg(args.last());
+        return false;
+    }
+    a->help = parser.isSet(help);
+    a->version = parser.isSet(version);
+    if (a->help || a->version)
+        return true;
+
+    const QStringList positional = parser.positionalArguments();
+    a->results = positional.value(0) == QLatin1String("results");
+    if (positional.size() > (a->results ? 1 : 0)) {
+        *error = QStringLiteral("unbekannte Angabe %1").arg(positional.value(a->results ? 1 : 0));
+        return false;
+    }
+    // The options of the other form are unknown to this one.
+    const QStringList own = a->results ? QStringList{QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("form"),
+                                                     QStringLiteral("format")}
+                                       : QStringList{QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("listen"),
+                                                     QStringLiteral("base")};
+    for (const QString &name : parser.optionNames()) {
+        if (!own.contains(name)) {
+            *error = QStringLiteral("unbekannte Angabe --%1").arg(name);
             return false;
         }
-        *target = args[++i];
     }
+    a->config = parser.value(config);
+    a->data = parser.value(data);
+    a->listen = parser.value(listen);
+    a->base = parser.value(base);
+    a->form = parser.value(form);
+    if (parser.isSet(format))
+        a->format = parser.value(format);
     if (a->format != QLatin1String("csv") && a->format != QLatin1String("json")) {
         *error = QStringLiteral("--format ist csv oder json, nicht %1").arg(a->format);
         return false;
     }
     return true;
-}
-
-Store::Options storeOptions(const ServerConfig &config)
-{
-    Store::Options o;
-    o.driver = config.qtDriver();
-    const bool sqlite = o.driver == QLatin1String("QSQLITE");
-    QString name = !config.databaseName.isEmpty() ? config.databaseName
-                   : sqlite                       ? QStringLiteral("pruvex-server.sqlite")
-                                                  : QStringLiteral("pruvex");
-    o.databaseName = o.driver == QLatin1String("QSQLITE") ? QDir(config.dataFolder()).absoluteFilePath(name) : name;
-    return o;
 }
 
 } // namespace
@@ -124,6 +142,14 @@ int main(int argc, char *argv[])
     QString error;
     if (!parse(args, &a, &error))
         return usage(qPrintable(error));
+    if (a.help) {
+        std::fputs(kUsage, stdout);
+        return Ok;
+    }
+    if (a.version) {
+        std::printf("pruvex-server %s\n", qPrintable(QuizServer::version()));
+        return Ok;
+    }
 
     // The captcha picture is drawn offscreen; no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -147,18 +173,7 @@ int main(int argc, char *argv[])
     if (config.qtDriver() == QLatin1String("QSQLITE") && !QDir().mkpath(config.dataFolder()))
         return fail(QStringLiteral("Der Datenordner %1 lässt sich nicht anlegen.").arg(config.dataFolder()));
 
-    // [mail] and the PostgreSQL connection of [database].
-    Store::Options options = storeOptions(config);
-    MailSettings mail;
-    if (!a.config.isEmpty()) {
-        QSettings ini(a.config, QSettings::IniFormat);
-        if (!DatabaseSettings::read(ini, config.configDir, &options, &error))
-            return fail(error);
-        mail = MailSettings::read(ini, config.configDir, &error);
-        if (!error.isEmpty())
-            return fail(QStringLiteral("Konfiguration: ") + error);
-    }
-    Store store(options);
+    Store store(config.storeOptions());
     if (!store.open(&error))
         return fail(error);
 
@@ -174,8 +189,8 @@ int main(int argc, char *argv[])
     QuizServer server(config, store);
     // The submission is stored first; its mail goes out from the queue's
     // thread, so a slow mail server never holds up the result page.
-    MailQueue mailQueue(store, mail);
-    server.setMailState(MailQueue::describe(mail));
+    MailQueue mailQueue(store, config.mail);
+    server.setMailState(MailQueue::describe(config.mail));
     server.setStoredHandler([&mailQueue](qint64 id, const Submission &s) { mailQueue.submit(id, s.formId, s.recipients); });
     if (server.bind(&error) < 0)
         return fail(error);

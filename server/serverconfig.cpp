@@ -1,12 +1,29 @@
 #include "serverconfig.h"
 
+#include "mailmessage.h"
 #include "paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
 namespace {
+
+// The value as written: QSettings splits an unquoted value at commas into a
+// list, but every value is taken whole.
+QString rawText(QSettings &ini, const char *key, const QString &fallback = QString())
+{
+    const QVariant v = ini.value(QLatin1String(key));
+    if (!v.isValid())
+        return fallback;
+    return v.typeId() == QMetaType::QString ? v.toString() : v.toStringList().join(QLatin1Char(','));
+}
+
+QString readText(QSettings &ini, const char *key, const QString &fallback)
+{
+    return rawText(ini, key, fallback).trimmed();
+}
 
 bool readInt(QSettings &ini, const char *key, int min, int max, int *value, QString *error)
 {
@@ -27,35 +44,28 @@ bool readInt(QSettings &ini, const char *key, int min, int max, int *value, QStr
     return true;
 }
 
-QString readText(QSettings &ini, const char *key, const QString &fallback)
+// The first line of a password file; a trailing line break is not part of
+// the password. False with the file's error in *why.
+bool readPassword(const QString &path, QString *password, QString *why)
 {
-    const QVariant v = ini.value(QLatin1String(key));
-    if (!v.isValid())
-        return fallback;
-    // QSettings splits a value with commas into a list.
-    return v.toStringList().join(QLatin1Char(',')).trimmed();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return false;
+    }
+    *password = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    return true;
 }
 
-} // namespace
-
-bool ServerConfig::read(const QString &path, ServerConfig *c, QString *error)
+// [server], the driver and name of [database], [limits] and [captcha].
+bool readServer(QSettings &ini, ServerConfig *c, QString *error)
 {
-    if (!QFileInfo(path).isFile()) {
-        *error = QStringLiteral("Konfiguration %1 nicht gefunden.").arg(path);
-        return false;
-    }
-    QSettings ini(path, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError) {
-        *error = QStringLiteral("Konfiguration %1 ist keine gültige INI-Datei.").arg(path);
-        return false;
-    }
-    c->configDir = QFileInfo(path).absolutePath();
     const QString listen = readText(ini, "server/listen", QString());
     if (!listen.isEmpty() && !c->setListen(listen)) {
         *error = QStringLiteral("Konfiguration: server/listen muss HOST:PORT sein, nicht \"%1\".").arg(listen);
         return false;
     }
-    c->basePath = normaliseBasePath(readText(ini, "server/base", c->basePath));
+    c->basePath = ServerConfig::normaliseBasePath(readText(ini, "server/base", c->basePath));
     const QString data = readText(ini, "server/data", QString());
     if (!data.isEmpty())
         c->dataDir = QDir(c->configDir).absoluteFilePath(data);
@@ -78,6 +88,113 @@ bool ServerConfig::read(const QString &path, ServerConfig *c, QString *error)
            readInt(ini, "limits/max_fields", 1, 10000000, &c->maxFields, error) &&
            readInt(ini, "limits/posts_per_minute", 0, 1000000000, &c->postsPerMinute, error) &&
            readInt(ini, "captcha/lifetime_seconds", 1, 7 * 24 * 3600, &c->captchaLifetimeSeconds, error);
+}
+
+// The PostgreSQL connection of [database]; SQLite needs none of it.
+bool readDatabaseConnection(QSettings &ini, ServerConfig *c, QString *error)
+{
+    if (c->qtDriver() != QLatin1String("QPSQL"))
+        return true;
+    const QString host = readText(ini, "database/host", QString());
+    const QString port = readText(ini, "database/port", QString());
+    const QString passwordFile = readText(ini, "database/password_file", QString());
+    if (!host.isEmpty())
+        c->databaseHost = host;
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const int p = port.toInt(&ok);
+        if (!ok || p < 1 || p > 65535) {
+            *error = QStringLiteral("Konfiguration: database/port muss eine Zahl von 1 bis 65535 sein, nicht \"%1\".").arg(port);
+            return false;
+        }
+        c->databasePort = p;
+    }
+    c->databaseUser = readText(ini, "database/user", c->databaseUser);
+    if (!passwordFile.isEmpty()) {
+        const QString path = QDir(c->configDir).absoluteFilePath(passwordFile);
+        QString why;
+        if (!readPassword(path, &c->databasePassword, &why)) {
+            *error = QStringLiteral("Konfiguration: database/password_file %1 lässt sich nicht lesen (%2).").arg(path, why);
+            return false;
+        }
+    }
+    return true;
+}
+
+// [mail]. Every key is read, so that the values stay as far as they could be
+// read; the first broken entry gives the message.
+bool readMail(QSettings &ini, const QString &baseDir, MailSettings *s, QString *error)
+{
+    QString first;
+    auto fail = [&first](const QString &message) {
+        if (first.isEmpty())
+            first = message;
+    };
+    s->host = rawText(ini, "mail/host").trimmed();
+    const QString security = rawText(ini, "mail/security", QStringLiteral("none")).trimmed().toLower();
+    const QString port = rawText(ini, "mail/port").trimmed();
+    s->user = rawText(ini, "mail/user");
+    const QString passwordFile = rawText(ini, "mail/password_file").trimmed();
+    const QString from = rawText(ini, "mail/from");
+    s->allowedRecipients = rawText(ini, "mail/allowed_recipients");
+    const QString caFile = rawText(ini, "mail/ca_file").trimmed();
+    if (!caFile.isEmpty())
+        s->caFile = QDir(baseDir).absoluteFilePath(caFile);
+    const int retry = ini.value(QStringLiteral("mail/retry_first_seconds"), s->retryFirstSeconds).toInt();
+    if (retry > 0)
+        s->retryFirstSeconds = retry;
+
+    if (security == QLatin1String("none"))
+        s->security = MailSettings::Security::None;
+    else if (security == QLatin1String("starttls"))
+        s->security = MailSettings::Security::StartTls;
+    else if (security == QLatin1String("tls"))
+        s->security = MailSettings::Security::Tls;
+    else
+        fail(QStringLiteral("[mail] security: \"none\", \"starttls\" oder \"tls\" erwartet, nicht \"%1\"").arg(security));
+    using Security = MailSettings::Security;
+    s->port = s->security == Security::Tls ? 465 : (s->security == Security::StartTls ? 587 : 25);
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const int p = port.toInt(&ok);
+        if (!ok || p < 1 || p > 65535)
+            fail(QStringLiteral("[mail] port: eine Zahl von 1 bis 65535 erwartet, nicht \"%1\"").arg(port));
+        else
+            s->port = p;
+    }
+    if (!passwordFile.isEmpty()) {
+        const QString path = QDir(baseDir).absoluteFilePath(passwordFile);
+        QString why;
+        if (!readPassword(path, &s->password, &why))
+            fail(QStringLiteral("[mail] password_file: %1 kann nicht gelesen werden (%2)").arg(path, why));
+    }
+    if (!s->host.isEmpty()) {
+        if (from.trimmed().isEmpty())
+            fail(QStringLiteral("[mail] from: ohne Absenderadresse kann keine Mail verschickt werden"));
+        else if (!MailMessage::parseMailbox(from, &s->fromName, &s->fromAddress))
+            fail(QStringLiteral("[mail] from: \"%1\" ist keine gültige Mailadresse").arg(from));
+    }
+    if (first.isEmpty())
+        return true;
+    *error = QStringLiteral("Konfiguration: ") + first;
+    return false;
+}
+
+} // namespace
+
+bool ServerConfig::read(const QString &path, ServerConfig *c, QString *error)
+{
+    if (!QFileInfo(path).isFile()) {
+        *error = QStringLiteral("Konfiguration %1 nicht gefunden.").arg(path);
+        return false;
+    }
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError) {
+        *error = QStringLiteral("Konfiguration %1 ist keine gültige INI-Datei.").arg(path);
+        return false;
+    }
+    c->configDir = QFileInfo(path).absolutePath();
+    return readServer(ini, c, error) && readDatabaseConnection(ini, c, error) && readMail(ini, c->configDir, &c->mail, error);
 }
 
 bool ServerConfig::setListen(const QString &hostPort)
@@ -121,4 +238,21 @@ QString ServerConfig::qtDriver() const
     if (databaseDriver == QLatin1String("postgresql"))
         return QStringLiteral("QPSQL");
     return {};
+}
+
+Store::Options ServerConfig::storeOptions() const
+{
+    Store::Options o;
+    o.driver = qtDriver();
+    if (o.driver == QLatin1String("QSQLITE")) {
+        const QString file = databaseName.isEmpty() ? QStringLiteral("pruvex-server.sqlite") : databaseName;
+        o.databaseName = QDir(dataFolder()).absoluteFilePath(file);
+        return o;
+    }
+    o.databaseName = databaseName.isEmpty() ? QStringLiteral("pruvex") : databaseName;
+    o.host = databaseHost;
+    o.port = databasePort;
+    o.user = databaseUser;
+    o.password = databasePassword;
+    return o;
 }

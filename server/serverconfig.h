@@ -1,13 +1,14 @@
 #pragma once
 
+#include "mailsettings.h"
+#include "store.h"
+
 #include <QString>
 #include <QStringList>
 
-class QSettings;
-
-// The server's configuration: the INI file given by --config (QSettings),
-// then the command-line options on top. Every value has a safe default, so
-// the server runs without any file on 127.0.0.1:8080.
+// The server's whole configuration: the INI file given by --config, read
+// once (QSettings), then the command-line options on top. Every value has a
+// safe default, so the server runs without any file on 127.0.0.1:8080.
 struct ServerConfig
 {
     // [server]
@@ -22,7 +23,13 @@ struct ServerConfig
 
     // [database]
     QString databaseDriver = QStringLiteral("sqlite");
-    QString databaseName;            // sqlite: file name in dataDir
+    QString databaseName;            // sqlite: file name in dataFolder(); postgresql: default "pruvex"
+    // postgresql only: the connection. The password is read from the file
+    // named by password_file, never written into the configuration.
+    QString databaseHost = QStringLiteral("127.0.0.1");
+    int databasePort = 5432;
+    QString databaseUser;
+    QString databasePassword;
 
     // [limits]
     int maxBodyKb = 256;
@@ -33,11 +40,15 @@ struct ServerConfig
     // [captcha]
     int captchaLifetimeSeconds = 20 * 60;
 
+    // [mail]
+    MailSettings mail;
+
     // The folder of the config file; relative paths in it are taken from there.
     QString configDir;
 
-    // Reads the file; a value that is no number or out of range gives a German
-    // message naming the key in *error.
+    // Reads every section of the file; a missing file, a value that is no
+    // number or out of range, an unknown choice or an unreadable password
+    // file gives a German message naming the key in *error.
     static bool read(const QString &path, ServerConfig *config, QString *error);
     // Applies "HOST:PORT" (an IPv6 host in brackets); false when malformed.
     bool setListen(const QString &hostPort);
@@ -48,4 +59,7 @@ struct ServerConfig
     QString dataFolder() const;
     // The Qt driver name for databaseDriver ("QSQLITE", "QPSQL").
     QString qtDriver() const;
+    // How Store connects: the SQLite file in the data folder, or the
+    // PostgreSQL database with its connection.
+    Store::Options storeOptions() const;
 };

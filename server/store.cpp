@@ -77,6 +77,12 @@ QString sqlError(const QSqlQuery &q)
     return q.lastError().text();
 }
 
+// mail_next_at: ISO 8601 UTC with milliseconds, so that text order is time order.
+QString mailStamp(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
 } // namespace
 
 Store::Store(Options options)
@@ -383,4 +389,75 @@ bool Store::countPost(const QString &address, qint64 nowMs, int perMinute)
     q.addBindValue(slot);
     q.exec();
     return true;
+}
+
+bool Store::setMailState(qint64 id, const QString &state, const QString &detail, std::optional<qint64> nextAtMs, QString *error)
+{
+    QSqlQuery q(connection());
+    q.prepare(QStringLiteral("UPDATE submissions SET mail_state = ?, mail_detail = ?, mail_next_at = ? WHERE id = ?"));
+    q.addBindValue(state);
+    // mail_detail is NOT NULL; a null QString would be bound as NULL.
+    q.addBindValue(detail.isNull() ? QStringLiteral("") : detail);
+    q.addBindValue(nextAtMs ? QVariant(mailStamp(*nextAtMs)) : QVariant(QMetaType::fromType<QString>()));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        *error = sqlError(q);
+        return false;
+    }
+    return true;
+}
+
+Store::TakeMail Store::takeDueMail(qint64 nowMs, qint64 leaseMs, DueMail *mail)
+{
+    QSqlDatabase db = connection();
+    const bool postgres = m_options.driver == QLatin1String("QPSQL");
+    const QString select = QStringLiteral(
+        "SELECT id, form_id, created_at, subject, right_count, scored_count, questions, address, recipients,"
+        " mail_attempts, mail_state, mail_next_at FROM submissions"
+        " WHERE mail_state IN ('queued', 'sending') AND mail_next_at <= ? ORDER BY mail_next_at LIMIT 1");
+
+    // On PostgreSQL the row lock makes the other processes skip the mail;
+    // on SQLite the update succeeds only for the process that still finds
+    // it as it was read.
+    if (postgres && !db.transaction())
+        return TakeMail::None;
+    QSqlQuery q(db);
+    q.prepare(postgres ? select + QStringLiteral(" FOR UPDATE SKIP LOCKED") : select);
+    q.addBindValue(mailStamp(nowMs));
+    if (!q.exec() || !q.next()) {
+        q.finish();
+        if (postgres)
+            db.rollback();
+        return TakeMail::None;
+    }
+    DueMail m;
+    m.id = q.value(0).toLongLong();
+    m.formId = q.value(1).toString();
+    m.time = q.value(2).toString();
+    m.subject = q.value(3).toString();
+    m.right = q.value(4).toInt();
+    m.scored = q.value(5).toInt();
+    m.questions = QJsonDocument::fromJson(q.value(6).toString().toUtf8()).array();
+    m.address = QJsonDocument::fromJson(q.value(7).toString().toUtf8()).object();
+    m.recipients = q.value(8).toString();
+    m.attempt = q.value(9).toInt() + 1;
+    const QString wasState = q.value(10).toString();
+    const QString wasNext = q.value(11).toString();
+    q.finish();
+
+    QSqlQuery take(db);
+    take.prepare(QStringLiteral("UPDATE submissions SET mail_state = 'sending', mail_next_at = ?, mail_attempts = ?"
+                                " WHERE id = ? AND mail_state = ? AND mail_next_at = ?"));
+    take.addBindValue(mailStamp(nowMs + leaseMs));
+    take.addBindValue(m.attempt);
+    take.addBindValue(m.id);
+    take.addBindValue(wasState);
+    take.addBindValue(wasNext);
+    const bool taken = take.exec() && take.numRowsAffected() == 1;
+    if (postgres && !(taken ? db.commit() : db.rollback()))
+        return TakeMail::None;
+    if (!taken)
+        return TakeMail::Lost;
+    *mail = std::move(m);
+    return TakeMail::Taken;
 }

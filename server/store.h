@@ -8,11 +8,12 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <optional>
 
 struct Submission;
 
-// Everything the server keeps, behind one class: the submissions, the issued
-// captcha codes and the schema with its migrations. The SQL is written for
+// Everything the server keeps, behind one class: the submissions with the
+// state of their mails, the issued captcha codes and the schema with its migrations. The SQL is written for
 // every driver alike; only the identity column and the connection set-up
 // differ by driver (see dialect()). Each thread gets its own connection, as
 // QtSql requires.
@@ -46,6 +47,22 @@ public:
 
     enum class CaptchaCheck { Right, Wrong, Missing, Expired, Used };
 
+    // A result mail that is due, with what its message is made of.
+    struct DueMail
+    {
+        qint64 id = 0;
+        QString formId;
+        QString time; // of the submission, ISO 8601, UTC
+        QString subject;
+        int right = 0;
+        int scored = 0;
+        QJsonArray questions;
+        QJsonObject address;
+        QString recipients;
+        int attempt = 0; // this one, counted from 1
+    };
+    enum class TakeMail { None, Lost, Taken };
+
     explicit Store(Options options);
     ~Store();
     Store(const Store &) = delete;
@@ -75,10 +92,19 @@ public:
     // the last minute.
     bool countPost(const QString &address, qint64 nowMs, int perMinute);
 
+    // The mail of submission id: its state ("none", "refused", "queued",
+    // "sending", "sent", "failed", see MailQueue), the detail shown with it
+    // and when it is due next (none: never).
+    bool setMailState(qint64 id, const QString &state, const QString &detail, std::optional<qint64> nextAtMs, QString *error);
+    // Takes the mail due first at nowMs for this process until nowMs +
+    // leaseMs ("sending", one more attempt). Lost: another process took it
+    // first; None: nothing is due or the database failed.
+    TakeMail takeDueMail(qint64 nowMs, qint64 leaseMs, DueMail *mail);
+
     // The JSON of a submission's questions, as stored and exported.
     static QJsonArray questionsJson(const Submission &s);
 
-    // This thread's connection (the mail queue works on the same tables).
+    // This thread's connection; tests read the tables through it.
     QSqlDatabase connection();
 
 private:

@@ -9,6 +9,7 @@
 #include "serverfixtures.h"
 #include "serverrunner.h"
 #include "store.h"
+#include "version.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -489,6 +490,105 @@ private slots:
         QCOMPARE(code, 2);
         results({QStringLiteral("--listen"), QStringLiteral("1:2")}, &code);
         QCOMPARE(code, 2);
+    }
+
+    // Usage errors are found before anything is opened: exit 2 with the
+    // German message; --version and --help answer on standard output.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringLiteral("pruvex-server " PRUVEX_VERSION_FULL);
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("Aufruf:");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--port"), QStringLiteral("80")} << 2
+                                        << QStringLiteral("pruvex-server: unbekannte Angabe --port");
+        QTest::newRow("stray argument") << QStringList{QStringLiteral("serve")} << 2 << QStringLiteral("pruvex-server: unbekannte Angabe serve");
+        QTest::newRow("second command") << QStringList{QStringLiteral("results"), QStringLiteral("results")} << 2
+                                        << QStringLiteral("pruvex-server: unbekannte Angabe results");
+        QTest::newRow("value after a switch") << QStringList{QStringLiteral("--version=2")} << 2
+                                              << QStringLiteral("pruvex-server: unbekannte Angabe --version=2");
+        QTest::newRow("no value") << QStringList{QStringLiteral("--data")} << 2 << QStringLiteral("pruvex-server: --data braucht einen Wert");
+        QTest::newRow("results option when serving") << QStringList{QStringLiteral("--format"), QStringLiteral("csv")} << 2
+                                                     << QStringLiteral("pruvex-server: unbekannte Angabe --format");
+        QTest::newRow("serving option in results") << QStringList{QStringLiteral("results"), QStringLiteral("--base"), QStringLiteral("/q")}
+                                                   << 2 << QStringLiteral("pruvex-server: unbekannte Angabe --base");
+        QTest::newRow("malformed listen") << QStringList{QStringLiteral("--listen"), QStringLiteral("8080")} << 2
+                                          << QStringLiteral("pruvex-server: --listen braucht HOST:PORT");
+        QTest::newRow("missing config") << QStringList{QStringLiteral("results"), QStringLiteral("--config"), QStringLiteral("/nirgends.ini")}
+                                        << 1 << QStringLiteral("pruvex-server: Konfiguration /nirgends.ini nicht gefunden.");
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, line);
+        QProcess p;
+        p.start(QStringLiteral(PRUVEX_BIN_DIR "/pruvex-server"), args);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), code);
+        const QByteArray out = code == 0 ? p.readAllStandardOutput() : p.readAllStandardError();
+        // Qt may warn about the environment before; the program's own line follows.
+        const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(line), out.constData());
+    }
+
+    // Every section comes from the one reading of the file; a broken value
+    // in any of them is reported with its key.
+    void configurationSections_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("postgresql") << "[database]\ndriver=PostgreSQL\nhost=db.example\nport=5433\nname=quiz\nuser=pruvex\n"
+                                       "password_file=pw\n[mail]\nhost=smtp.example\nfrom=q@example.org\n"
+                                    << "";
+        QTest::newRow("postgresql port") << "[database]\ndriver=postgresql\nport=0\n"
+                                         << "Konfiguration: database/port muss eine Zahl von 1 bis 65535 sein, nicht \"0\".";
+        QTest::newRow("postgresql password file") << "[database]\ndriver=postgresql\npassword_file=fehlt\n"
+                                                  << "Konfiguration: database/password_file %DIR%/fehlt lässt sich nicht lesen (";
+        QTest::newRow("driver") << "[database]\ndriver=mysql\n"
+                                << "Konfiguration: database/driver muss sqlite oder postgresql sein, nicht \"mysql\".";
+        QTest::newRow("mail after the rest") << "[captcha]\nlifetime_seconds=0\n[mail]\nport=x\n"
+                                             << "Konfiguration: captcha/lifetime_seconds muss eine ganze Zahl von 1 bis 604800 sein, nicht \"0\".";
+        QTest::newRow("mail") << "[mail]\nport=x\n" << "Konfiguration: [mail] port: eine Zahl von 1 bis 65535 erwartet, nicht \"x\"";
+        QTest::newRow("sqlite ignores the connection") << "[database]\nport=nein\npassword_file=fehlt\n" << "";
+    }
+    void configurationSections()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QFile pw(dir.filePath(QStringLiteral("pw")));
+        QVERIFY(pw.open(QIODevice::WriteOnly));
+        pw.write("geheim\r\n");
+        pw.close();
+        QFile f(dir.filePath(QStringLiteral("server.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ini.toUtf8());
+        f.close();
+        ServerConfig c;
+        QString message;
+        QCOMPARE(ServerConfig::read(f.fileName(), &c, &message), error.isEmpty());
+        if (!error.isEmpty()) {
+            // The reason for an unreadable file is the system's.
+            QVERIFY2(message.startsWith(QString(error).replace(QLatin1String("%DIR%"), dir.path())), qPrintable(message));
+            return;
+        }
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        const Store::Options o = c.storeOptions();
+        if (c.databaseDriver == QLatin1String("sqlite")) {
+            QCOMPARE(o.driver, QStringLiteral("QSQLITE"));
+            QVERIFY(o.host.isEmpty());
+            return;
+        }
+        QCOMPARE(o.driver, QStringLiteral("QPSQL"));
+        QCOMPARE(o.host, QStringLiteral("db.example"));
+        QCOMPARE(o.port, 5433);
+        QCOMPARE(o.databaseName, QStringLiteral("quiz"));
+        QCOMPARE(o.user, QStringLiteral("pruvex"));
+        QCOMPARE(o.password, QStringLiteral("geheim"));
+        QCOMPARE(c.mail.host, QStringLiteral("smtp.example"));
+        QCOMPARE(c.mail.fromAddress, QStringLiteral("q@example.org"));
     }
 
     void configurationFile()

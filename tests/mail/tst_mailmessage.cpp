@@ -2,10 +2,9 @@
 
 #include "mailmessage.h"
 #include "mailrecipients.h"
-#include "mailsettings.h"
+#include "serverconfig.h"
 
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -205,13 +204,13 @@ void TestMailMessage::settings_data()
     QTest::newRow("tls port") << "[mail]\nhost=h.example\nsecurity=tls\nfrom=q@h.example\n" << "" << 465 << "";
     QTest::newRow("own port") << "[mail]\nhost=h.example\nport=2525\nfrom=q@h.example\n" << "" << 2525 << "";
     QTest::newRow("bad security") << "[mail]\nsecurity=ssl\n"
-                                  << "[mail] security: \"none\", \"starttls\" oder \"tls\" erwartet, nicht \"ssl\"" << 25 << "";
-    QTest::newRow("bad port") << "[mail]\nport=99999\n" << "[mail] port: eine Zahl von 1 bis 65535 erwartet, nicht \"99999\""
+                                  << "Konfiguration: [mail] security: \"none\", \"starttls\" oder \"tls\" erwartet, nicht \"ssl\"" << 25 << "";
+    QTest::newRow("bad port") << "[mail]\nport=99999\n" << "Konfiguration: [mail] port: eine Zahl von 1 bis 65535 erwartet, nicht \"99999\""
                               << 25 << "";
     QTest::newRow("no from") << "[mail]\nhost=h.example\n"
-                             << "[mail] from: ohne Absenderadresse kann keine Mail verschickt werden" << 25 << "";
+                             << "Konfiguration: [mail] from: ohne Absenderadresse kann keine Mail verschickt werden" << 25 << "";
     QTest::newRow("bad from") << "[mail]\nhost=h.example\nfrom=quiz\n"
-                              << u"[mail] from: \"quiz\" ist keine gültige Mailadresse"_qs << 25 << "";
+                              << u"Konfiguration: [mail] from: \"quiz\" ist keine gültige Mailadresse"_qs << 25 << "";
 }
 
 void TestMailMessage::settings()
@@ -229,10 +228,11 @@ void TestMailMessage::settings()
     QVERIFY(pw.open(QIODevice::WriteOnly));
     pw.write("geheim Wort\n");
     pw.close();
-    QSettings settings(file.fileName(), QSettings::IniFormat);
+    ServerConfig config;
     QString message;
-    const MailSettings s = MailSettings::read(settings, dir.path(), &message);
+    QCOMPARE(ServerConfig::read(file.fileName(), &config, &message), error.isEmpty());
     QCOMPARE(message, error);
+    const MailSettings &s = config.mail;
     QCOMPARE(s.port, port);
     QCOMPARE(s.allowedRecipients, allowed);
     if (ini.contains(QLatin1String("password_file")))
