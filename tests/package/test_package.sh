@@ -43,9 +43,10 @@ expect_files() {
 expect_files "$editor_deb" /usr/bin/pruvex /usr/bin/pruvex-cli /usr/lib/pruvex/pruvex /usr/lib/pruvex/pruvex-cli \
     /usr/lib/pruvex/template.htm /usr/lib/pruvex/default.pvx /usr/lib/pruvex/formmailers.xml /usr/lib/pruvex/beispiel.pvx \
     /usr/lib/pruvex/pruvex-hilfe.html /usr/share/applications/pruvex.desktop /usr/share/mime/packages/pruvex.xml \
-    /usr/share/icons/hicolor/scalable/apps/pruvex.svg
+    /usr/share/icons/hicolor/scalable/apps/pruvex.svg /usr/share/doc/pruvex/handoff.md
 expect_files "$server_deb" /usr/bin/pruvex-server /usr/lib/pruvex/pruvex-server /usr/lib/pruvex/pruvex-server.ini \
-    /usr/lib/pruvex/nginx-pruvex.conf /usr/lib/systemd/system/pruvex-server.service
+    /usr/lib/pruvex/nginx-pruvex.conf /usr/lib/systemd/system/pruvex-server.service \
+    /usr/share/doc/pruvex-server/server.md /usr/share/doc/pruvex-server/handoff.md
 if contents "$editor_deb" | grep -q 'pruvex-server'; then
     fail "pruvex holds files of the server: $(contents "$editor_deb" | grep pruvex-server | tr '\n' ' ')"
 fi
