@@ -70,8 +70,9 @@ public:
     void showPreviewWindow();
     void showPreviewTab();
 
-    bool m_saved = false;
-    QString m_savePath;
+    // Whether the open project has a file that Save writes to, and its path.
+    bool isSaved() const { return m_saved; }
+    QString savePath() const { return m_savePath; }
     QString statusText() const;
     PreviewWindow *previewWindow() const { return m_preview; }
     AboutBox *aboutBox() const { return m_about; }
@@ -125,6 +126,8 @@ private:
     bool generate(bool reportErrors);
 
     Quiz *m_quiz;
+    bool m_saved = false;
+    QString m_savePath;
     SettingsBinding *m_binding = nullptr;
     QTabWidget *m_tabs = nullptr;
     QTableWidget *m_questionList = nullptr;

@@ -112,8 +112,8 @@ private slots:
     {
         QCOMPARE(window().windowTitle(), QStringLiteral("Pruvex 1.4"));
         QCOMPARE(window().statusText(), QStringLiteral("unbenannt.pvx"));
-        QVERIFY(!window().m_saved);
-        QVERIFY(window().m_savePath.isEmpty());
+        QVERIFY(!window().isSaved());
+        QVERIFY(window().savePath().isEmpty());
         QCOMPARE(control<QTabWidget>("PageControl1")->currentWidget()->objectName(), QStringLiteral("ts2"));
         QCOMPARE(control<QLineEdit>("edtFormTitel")->text(), QStringLiteral("Online Quiz"));
         QVERIFY(control<QRadioButton>("rdEnd")->isChecked());
@@ -130,8 +130,8 @@ private slots:
         const QString path = makeProject(QStringLiteral("start.pvx"));
         MainWindow w;
         w.startUp(path, false);
-        QVERIFY(w.m_saved);
-        QCOMPARE(w.m_savePath, QFileInfo(path).absoluteFilePath());
+        QVERIFY(w.isSaved());
+        QCOMPARE(w.savePath(), QFileInfo(path).absoluteFilePath());
         QCOMPARE(w.statusText(), QFileInfo(path).absoluteFilePath());
         QCOMPARE(w.findChild<QTableWidget *>(QStringLiteral("itemList"))->rowCount(), 3);
         // The loaded settings are in their controls.
@@ -160,7 +160,7 @@ private slots:
         w.startUp(path, false);
         QCOMPARE(asked().size(), 1);
         QCOMPARE(asked().first().text, kNotAProject);
-        QVERIFY(!w.m_saved);
+        QVERIFY(!w.isSaved());
         QCOMPARE(w.statusText(), QStringLiteral("unbenannt.pvx"));
         Prompts::setNextAnswer(QVariant::fromValue(Prompts::No));
         QVERIFY(w.close());
@@ -413,8 +413,8 @@ private slots:
         QCOMPARE(asked().at(1).kind, QStringLiteral("message"));
         QCOMPARE(asked().at(1).title, QStringLiteral("Fehler"));
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(window().m_saved, saveAs);
-        QCOMPARE(window().m_savePath, saveAs ? path : QString());
+        QCOMPARE(window().isSaved(), saveAs);
+        QCOMPARE(window().savePath(), saveAs ? path : QString());
         QCOMPARE(window().statusText(), saveAs ? path : QStringLiteral("unbenannt.pvx"));
     }
 
@@ -510,7 +510,7 @@ private slots:
         QVERIFY(window().saveFile());
         QCOMPARE(asked().first().proposed, QStringLiteral("quiz.pvx"));
         QCOMPARE(asked().first().text, QStringLiteral("Pruvex Datei (*.pvx);;Alle Dateien (*.*)"));
-        QVERIFY(window().m_saved);
+        QVERIFY(window().isSaved());
         QCOMPARE(window().statusText(), first);
         QVERIFY(QFile::exists(first));
 
@@ -525,7 +525,7 @@ private slots:
         const QString second = work(QStringLiteral("zweite.pvx"));
         Prompts::setNextAnswer(second);
         QVERIFY(window().saveFileAs());
-        QCOMPARE(window().m_savePath, second);
+        QCOMPARE(window().savePath(), second);
 
         // Load: save question (No), then the file.
         const QString project = makeProject(QStringLiteral("laden.pvx"));
@@ -550,8 +550,8 @@ private slots:
         Prompts::clearAsked();
         Prompts::setNextAnswer(QVariant::fromValue(Prompts::No));
         QVERIFY(window().newFile());
-        QVERIFY(!window().m_saved);
-        QCOMPARE(window().m_savePath, QStringLiteral("unbenannt.pvx"));
+        QVERIFY(!window().isSaved());
+        QCOMPARE(window().savePath(), QStringLiteral("unbenannt.pvx"));
         QCOMPARE(window().statusText(), QStringLiteral("unbenannt.pvx"));
         QCOMPARE(control<QLineEdit>("edtFormTitel")->text(), QStringLiteral("Online Quiz"));
         QCOMPARE(window().quiz().questions().count(), 0);
@@ -627,9 +627,9 @@ private slots:
         Prompts::setNextAnswer(broken);
         QVERIFY(!window().openFile());
         QCOMPARE(asked().last().text, kNotAProject);
-        QCOMPARE(window().m_savePath, first);
+        QCOMPARE(window().savePath(), first);
         QCOMPARE(window().statusText(), first);
-        QVERIFY(window().m_saved);
+        QVERIFY(window().isSaved());
         QCOMPARE(window().quiz().text(SettingKey::edtFormTitel), QStringLiteral("Online Quiz"));
 
         // A path that does not exist does nothing at all.
