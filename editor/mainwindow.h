@@ -12,6 +12,7 @@
 
 class Quiz;
 class QAction;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -131,6 +132,7 @@ private:
     SettingsBinding *m_binding = nullptr;
     QTabWidget *m_tabs = nullptr;
     QTableWidget *m_questionList = nullptr;
+    QComboBox *m_formMailerCombo = nullptr; // the quiz script's address, its list from the address list
     QPlainTextEdit *m_htmlText = nullptr;
     GeneratedPage m_page; // the last generated page, as the HTML tab shows it
     QString m_failureText; // why the last generation failed, for the previews

@@ -4,6 +4,7 @@
 #include "../testkeys.h"
 #include "colorbutton.h"
 #include "linebreaks.h"
+#include "links.h"
 #include "freetextquestion.h"
 #include "multiplechoicequestion.h"
 #include "singlechoicequestion.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -706,6 +708,9 @@ private slots:
         QCOMPARE(asked().last().text, QStringLiteral("http://example.org/quiz.php?x=1?action=checkurl"));
         window().showHelp();
         QVERIFY(asked().last().text.endsWith(QStringLiteral("pruvex-hilfe.html")));
+        control<QPushButton>("btHelpFormMail")->click();
+        QCOMPARE(asked().last().kind, QStringLiteral("openUrl"));
+        QCOMPARE(asked().last().text, QString::fromLatin1(Links::support));
     }
 
 private:
