@@ -2,6 +2,7 @@
 #include "mainwindowfixture.h"
 #include "modaltest.h"
 #include "../testkeys.h"
+#include "artwork.h"
 #include "colorbutton.h"
 #include "linebreaks.h"
 #include "links.h"
@@ -24,7 +25,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -711,6 +714,31 @@ private slots:
         control<QPushButton>("btHelpFormMail")->click();
         QCOMPARE(asked().last().kind, QStringLiteral("openUrl"));
         QCOMPARE(asked().last().text, QString::fromLatin1(Links::support));
+    }
+
+    // Every compiled-in picture is a valid SVG that draws something; a broken
+    // file would leave an empty button.
+    void everyPictureDraws_data()
+    {
+        QTest::addColumn<QString>("file");
+        Artwork::appIcon(); // registers the resources
+        QTest::newRow("pruvex.svg") << QStringLiteral(":/pruvex.svg");
+        const QFileInfoList icons = QDir(QStringLiteral(":/icons")).entryInfoList({QStringLiteral("*.svg")});
+        QVERIFY(icons.size() > 30);
+        for (const QFileInfo &f : icons)
+            QTest::newRow(qPrintable(f.fileName())) << f.filePath();
+    }
+
+    void everyPictureDraws()
+    {
+        QFETCH(QString, file);
+        const QImage image = QIcon(file).pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!image.isNull());
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) > 0;
+        QVERIFY2(painted > image.width() * image.height() / 20, qPrintable(QString::number(painted)));
     }
 
 private:
