@@ -48,7 +48,7 @@ ColorButton::ColorButton(QWidget *parent)
         });
         grid->addWidget(swatch, i / 5, i % 5);
     }
-    auto *other = new QPushButton(tr("&Other..."), panel);
+    auto *other = new QPushButton(QStringLiteral("&Weitere Farben …"), panel);
     connect(other, &QPushButton::clicked, this, [this, menu] {
         menu->close();
         pickOther();

@@ -8,7 +8,6 @@
 #include "generatedpage.h"
 #include "formmailers.h"
 #include "pagegenerator.h"
-#include "links.h"
 #include "paths.h"
 #include "projectfile.h"
 #include "prompts.h"
@@ -17,7 +16,6 @@
 #include "settingsbinding.h"
 #include "splashscreen.h"
 #include "advancedsettingsdialog.h"
-#include "formmailerlinkdialog.h"
 #include "formmailermanager.h"
 #include "htmleditordialog.h"
 #include "answerdialog.h"
@@ -127,22 +125,15 @@ MainWindow::MainWindow(QWidget *parent)
     for (const VisibilityRule &rule : visibilityRules())
         applyVisibility(rule.key);
 
-    auto *cboFormMailer = findChild<QComboBox *>(QStringLiteral("cboFormMailer"));
-    auto fillMailers = [this, cboFormMailer] {
+    auto fillMailers = [this] {
         const QString current = m_quiz->text(SettingKey::cboFormMailer);
-        const QSignalBlocker block(cboFormMailer);
-        cboFormMailer->clear();
-        cboFormMailer->addItems(m_quiz->formMailers());
-        cboFormMailer->setEditText(current);
+        const QSignalBlocker block(m_formMailerCombo);
+        m_formMailerCombo->clear();
+        m_formMailerCombo->addItems(m_quiz->formMailers());
+        m_formMailerCombo->setEditText(current);
     };
     fillMailers();
     connect(m_quiz, &Quiz::formMailersChanged, this, fillMailers);
-
-    connect(findChild<QToolButton *>(QStringLiteral("btGOCaptcha")), &QToolButton::clicked, this, [this] {
-        FormMailerLinkDialog::testLink(this, m_quiz->text(SettingKey::cboFormMailer));
-    });
-    connect(qobject_cast<QAbstractButton *>(findChild<QWidget *>(QStringLiteral("btHelpFormMail"))), &QAbstractButton::clicked, this,
-            [] { Prompts::openUrl(QUrl(QString::fromLatin1(Links::support))); });
 
     // The long-lived windows, created once and reused.
     m_about = new AboutBox(this);
@@ -628,10 +619,6 @@ void MainWindow::createQuestionCommands()
     connect(del, &QAction::triggered, this, &MainWindow::deleteQuestion);
     connect(m_questionList, &QWidget::customContextMenuRequested, this, [popupFelder] { popupFelder->popup(QCursor::pos()); });
     connect(m_questionList, &QTableWidget::cellDoubleClicked, this, &MainWindow::editQuestion);
-    connect(findChild<QToolButton *>(QStringLiteral("sbEditField")), &QToolButton::clicked, this, &MainWindow::editQuestion);
-    connect(findChild<QToolButton *>(QStringLiteral("sbDelField")), &QToolButton::clicked, this, &MainWindow::deleteQuestion);
-    connect(findChild<QToolButton *>(QStringLiteral("sbUp")), &QToolButton::clicked, this, &MainWindow::moveQuestionUp);
-    connect(findChild<QToolButton *>(QStringLiteral("sbDown")), &QToolButton::clicked, this, &MainWindow::moveQuestionDown);
 }
 
 QuestionDialog *MainWindow::questionDialog(QuestionKind kind) const

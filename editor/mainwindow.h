@@ -12,6 +12,7 @@
 
 class Quiz;
 class QAction;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -70,8 +71,9 @@ public:
     void showPreviewWindow();
     void showPreviewTab();
 
-    bool m_saved = false;
-    QString m_savePath;
+    // Whether the open project has a file that Save writes to, and its path.
+    bool isSaved() const { return m_saved; }
+    QString savePath() const { return m_savePath; }
     QString statusText() const;
     PreviewWindow *previewWindow() const { return m_preview; }
     AboutBox *aboutBox() const { return m_about; }
@@ -125,9 +127,12 @@ private:
     bool generate(bool reportErrors);
 
     Quiz *m_quiz;
+    bool m_saved = false;
+    QString m_savePath;
     SettingsBinding *m_binding = nullptr;
     QTabWidget *m_tabs = nullptr;
     QTableWidget *m_questionList = nullptr;
+    QComboBox *m_formMailerCombo = nullptr; // the quiz script's address, its list from the address list
     QPlainTextEdit *m_htmlText = nullptr;
     GeneratedPage m_page; // the last generated page, as the HTML tab shows it
     QString m_failureText; // why the last generation failed, for the previews

@@ -5,8 +5,11 @@
 #include "artwork.h"
 #include "colorbutton.h"
 #include "embeddedview.h"
+#include "formmailerlinkdialog.h"
+#include "links.h"
 #include "mainwindow.h"
 #include "numberedit.h"
+#include "prompts.h"
 #include "quiz.h"
 #include "settings.h"
 
@@ -29,6 +32,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -240,6 +244,10 @@ QWidget *MainWindow::createQuestionsPage()
     QToolButton *sbDelField = makeButton("sbDelField", QStringLiteral("Löschen"), "frage-loeschen", QStringLiteral("Frage löschen"));
     QToolButton *sbUp = makeButton("sbUp", QString(), "hoch", QStringLiteral("Frage nach oben"));
     QToolButton *sbDown = makeButton("sbDown", QString(), "runter", QStringLiteral("Frage nach unten"));
+    connect(sbEditField, &QToolButton::clicked, this, &MainWindow::editQuestion);
+    connect(sbDelField, &QToolButton::clicked, this, &MainWindow::deleteQuestion);
+    connect(sbUp, &QToolButton::clicked, this, &MainWindow::moveQuestionUp);
+    connect(sbDown, &QToolButton::clicked, this, &MainWindow::moveQuestionDown);
     v->addWidget(row({sbNew, sbEditField, sbDelField, sbUp, sbDown}));
 
     m_questionList = new QTableWidget(0, 2);
@@ -333,6 +341,7 @@ QWidget *MainWindow::createEvaluationPage()
     sf->addWidget(btHtmlAuswertung, 1, 2, Qt::AlignTop);
     // The address of the quiz script gets a row of its own under its label.
     QComboBox *cboFormMailer = combo(SettingKey::cboFormMailer);
+    m_formMailerCombo = cboFormMailer;
     sf->addWidget(label(captionOf(SettingKey::cboFormMailer), cboFormMailer), 2, 0, 1, 3);
     auto *linkTestButton = new QToolButton;
     linkTestButton->setObjectName(QStringLiteral("btGOCaptcha"));
@@ -344,6 +353,9 @@ QWidget *MainWindow::createEvaluationPage()
     auto *btHelpFormMail = new QPushButton(QStringLiteral("&Hilfe"));
     btHelpFormMail->setObjectName(QStringLiteral("btHelpFormMail"));
     btHelpFormMail->setAccessibleDescription(QStringLiteral("Hilfe zum QuizScript im Browser öffnen"));
+    connect(linkTestButton, &QToolButton::clicked, this,
+            [this] { FormMailerLinkDialog::testLink(this, m_quiz->text(SettingKey::cboFormMailer)); });
+    connect(btHelpFormMail, &QPushButton::clicked, this, [] { Prompts::openUrl(QUrl(QString::fromLatin1(Links::support))); });
     auto *scriptRow = new QWidget;
     auto *sr = new QHBoxLayout(scriptRow);
     sr->setContentsMargins(0, 0, 0, 0);

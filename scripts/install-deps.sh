@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev
+    qt6-svg-dev        # the editor's icons and pictures are SVG files
     libgl-dev          # Qt6Gui's CMake package looks for OpenGL
     xvfb xauth         # a virtual display for the editor (xvfb-run)
     fonts-dejavu-core  # a font, so that pages and windows render text

@@ -3,19 +3,17 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
-#include <QStringList>
 
-// The program's own pictures, drawn here: one palette (a deep blue with an
-// orange accent), rounded shapes, anti-aliased, in every size and for
-// high-resolution screens.
+// The program's own pictures: SVG files compiled in from data/pruvex.qrc,
+// sharp in every size and on high-resolution screens.
 namespace Artwork {
 
+// The emblem, data/pruvex.svg.
 QIcon appIcon();
-// A toolbar or menu icon by name (see iconNames); an unknown name gives a
-// neutral icon.
+// A toolbar or menu icon by name (a file ":/icons/NAME.svg"); an unknown name
+// gives a neutral icon.
 QIcon icon(const QString &name);
-QStringList iconNames();
-// The picture of the splash window, 516 by 315.
+// The picture of the splash window, 516 by 315, without the version.
 QPixmap splash();
 // The banner of the about box.
 QPixmap aboutPicture();

@@ -72,10 +72,6 @@ QStringList Prompts::testProblems()
         problems << QStringLiteral("%1 prepared answer(s) were never asked for").arg(state().answers.size());
     return problems;
 }
-int Prompts::pendingAnswers()
-{
-    return state().answers.size();
-}
 
 QVariant Prompts::takeAnswer(const Asked &asked, const QVariant &fallback, bool required)
 {

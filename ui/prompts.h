@@ -50,7 +50,6 @@ public:
     static void clearAsked();
     // Forgets what was asked, the prepared answers and the problems.
     static void resetTestState();
-    static int pendingAnswers();
     // What went wrong in test mode: a question, file or colour dialog that
     // had no prepared answer, an answer of the wrong kind, and answers left
     // over. A test fails when this is not empty at its end.

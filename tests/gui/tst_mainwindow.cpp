@@ -2,8 +2,10 @@
 #include "mainwindowfixture.h"
 #include "modaltest.h"
 #include "../testkeys.h"
+#include "artwork.h"
 #include "colorbutton.h"
 #include "linebreaks.h"
+#include "links.h"
 #include "freetextquestion.h"
 #include "multiplechoicequestion.h"
 #include "singlechoicequestion.h"
@@ -23,10 +25,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -112,8 +117,8 @@ private slots:
     {
         QCOMPARE(window().windowTitle(), QStringLiteral("Pruvex 1.4"));
         QCOMPARE(window().statusText(), QStringLiteral("unbenannt.pvx"));
-        QVERIFY(!window().m_saved);
-        QVERIFY(window().m_savePath.isEmpty());
+        QVERIFY(!window().isSaved());
+        QVERIFY(window().savePath().isEmpty());
         QCOMPARE(control<QTabWidget>("PageControl1")->currentWidget()->objectName(), QStringLiteral("ts2"));
         QCOMPARE(control<QLineEdit>("edtFormTitel")->text(), QStringLiteral("Online Quiz"));
         QVERIFY(control<QRadioButton>("rdEnd")->isChecked());
@@ -130,8 +135,8 @@ private slots:
         const QString path = makeProject(QStringLiteral("start.pvx"));
         MainWindow w;
         w.startUp(path, false);
-        QVERIFY(w.m_saved);
-        QCOMPARE(w.m_savePath, QFileInfo(path).absoluteFilePath());
+        QVERIFY(w.isSaved());
+        QCOMPARE(w.savePath(), QFileInfo(path).absoluteFilePath());
         QCOMPARE(w.statusText(), QFileInfo(path).absoluteFilePath());
         QCOMPARE(w.findChild<QTableWidget *>(QStringLiteral("itemList"))->rowCount(), 3);
         // The loaded settings are in their controls.
@@ -160,7 +165,7 @@ private slots:
         w.startUp(path, false);
         QCOMPARE(asked().size(), 1);
         QCOMPARE(asked().first().text, kNotAProject);
-        QVERIFY(!w.m_saved);
+        QVERIFY(!w.isSaved());
         QCOMPARE(w.statusText(), QStringLiteral("unbenannt.pvx"));
         Prompts::setNextAnswer(QVariant::fromValue(Prompts::No));
         QVERIFY(w.close());
@@ -413,8 +418,8 @@ private slots:
         QCOMPARE(asked().at(1).kind, QStringLiteral("message"));
         QCOMPARE(asked().at(1).title, QStringLiteral("Fehler"));
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(window().m_saved, saveAs);
-        QCOMPARE(window().m_savePath, saveAs ? path : QString());
+        QCOMPARE(window().isSaved(), saveAs);
+        QCOMPARE(window().savePath(), saveAs ? path : QString());
         QCOMPARE(window().statusText(), saveAs ? path : QStringLiteral("unbenannt.pvx"));
     }
 
@@ -510,7 +515,7 @@ private slots:
         QVERIFY(window().saveFile());
         QCOMPARE(asked().first().proposed, QStringLiteral("quiz.pvx"));
         QCOMPARE(asked().first().text, QStringLiteral("Pruvex Datei (*.pvx);;Alle Dateien (*.*)"));
-        QVERIFY(window().m_saved);
+        QVERIFY(window().isSaved());
         QCOMPARE(window().statusText(), first);
         QVERIFY(QFile::exists(first));
 
@@ -525,7 +530,7 @@ private slots:
         const QString second = work(QStringLiteral("zweite.pvx"));
         Prompts::setNextAnswer(second);
         QVERIFY(window().saveFileAs());
-        QCOMPARE(window().m_savePath, second);
+        QCOMPARE(window().savePath(), second);
 
         // Load: save question (No), then the file.
         const QString project = makeProject(QStringLiteral("laden.pvx"));
@@ -550,8 +555,8 @@ private slots:
         Prompts::clearAsked();
         Prompts::setNextAnswer(QVariant::fromValue(Prompts::No));
         QVERIFY(window().newFile());
-        QVERIFY(!window().m_saved);
-        QCOMPARE(window().m_savePath, QStringLiteral("unbenannt.pvx"));
+        QVERIFY(!window().isSaved());
+        QCOMPARE(window().savePath(), QStringLiteral("unbenannt.pvx"));
         QCOMPARE(window().statusText(), QStringLiteral("unbenannt.pvx"));
         QCOMPARE(control<QLineEdit>("edtFormTitel")->text(), QStringLiteral("Online Quiz"));
         QCOMPARE(window().quiz().questions().count(), 0);
@@ -627,9 +632,9 @@ private slots:
         Prompts::setNextAnswer(broken);
         QVERIFY(!window().openFile());
         QCOMPARE(asked().last().text, kNotAProject);
-        QCOMPARE(window().m_savePath, first);
+        QCOMPARE(window().savePath(), first);
         QCOMPARE(window().statusText(), first);
-        QVERIFY(window().m_saved);
+        QVERIFY(window().isSaved());
         QCOMPARE(window().quiz().text(SettingKey::edtFormTitel), QStringLiteral("Online Quiz"));
 
         // A path that does not exist does nothing at all.
@@ -706,6 +711,34 @@ private slots:
         QCOMPARE(asked().last().text, QStringLiteral("http://example.org/quiz.php?x=1?action=checkurl"));
         window().showHelp();
         QVERIFY(asked().last().text.endsWith(QStringLiteral("pruvex-hilfe.html")));
+        control<QPushButton>("btHelpFormMail")->click();
+        QCOMPARE(asked().last().kind, QStringLiteral("openUrl"));
+        QCOMPARE(asked().last().text, QString::fromLatin1(Links::support));
+    }
+
+    // Every compiled-in picture is a valid SVG that draws something; a broken
+    // file would leave an empty button.
+    void everyPictureDraws_data()
+    {
+        QTest::addColumn<QString>("file");
+        Artwork::appIcon(); // registers the resources
+        QTest::newRow("pruvex.svg") << QStringLiteral(":/pruvex.svg");
+        const QFileInfoList icons = QDir(QStringLiteral(":/icons")).entryInfoList({QStringLiteral("*.svg")});
+        QVERIFY(icons.size() > 30);
+        for (const QFileInfo &f : icons)
+            QTest::newRow(qPrintable(f.fileName())) << f.filePath();
+    }
+
+    void everyPictureDraws()
+    {
+        QFETCH(QString, file);
+        const QImage image = QIcon(file).pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!image.isNull());
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) > 0;
+        QVERIFY2(painted > image.width() * image.height() / 20, qPrintable(QString::number(painted)));
     }
 
 private:

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <functional>
 
@@ -204,6 +205,35 @@ private slots:
         window().moveQuestionUp();
         QCOMPARE(captions(), (QStringList{"A", "B", "C"}));
         QCOMPARE(window().selectedQuestion(), 0);
+    }
+
+    // The buttons above the list run their commands on the selected question.
+    void buttonsAboveTheList_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("edit") << QStringLiteral("sbEditField") << QStringList{"A", "Neu", "C"};
+        QTest::newRow("delete") << QStringLiteral("sbDelField") << QStringList{"A", "C"};
+        QTest::newRow("up") << QStringLiteral("sbUp") << QStringList{"B", "A", "C"};
+        QTest::newRow("down") << QStringLiteral("sbDown") << QStringList{"A", "C", "B"};
+    }
+
+    void buttonsAboveTheList()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, captions);
+        for (const char *c : {"A", "B", "C"})
+            addQuestion(QuestionKind::FreeText, QLatin1String(c), {});
+        selectRow(1);
+        if (button == QLatin1String("sbDelField"))
+            Prompts::setNextAnswer(QVariant::fromValue(Prompts::Yes));
+        if (button == QLatin1String("sbEditField"))
+            ModalTest::whenShown<QuestionDialog>([](QuestionDialog *d) {
+                child<QLineEdit>(d, "edtBeschriftung")->setText(QStringLiteral("Neu"));
+                child<QPushButton>(d, "btOk")->click();
+            });
+        child<QToolButton>(m_window.get(), button.toLatin1().constData())->click();
+        QCOMPARE(this->captions(), captions);
     }
 
     void checksOnOk_data()
