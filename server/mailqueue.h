@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -18,8 +19,10 @@ class Store;
 // States: "none" (no mail set up, or the form names nobody), "refused" (the
 // form names only recipients the configuration does not allow), "queued"
 // (due at mail_next_at), "sending" (taken by a process until mail_next_at;
-// a process that died is relieved after that), "sent", "failed" (the server
-// refused it, or it could not be delivered for a day).
+// a process that died is relieved after that), "deferred" (a recipient had
+// max_per_recipient_per_hour mails in the last hour: the result goes out
+// with the recipient's hourly digest), "sent", "failed" (the server refused
+// it, or it could not be delivered for a day).
 class MailQueue
 {
 public:
@@ -42,12 +45,20 @@ public:
     // The state line of the checkurl page (nothing secret).
     static QString describe(const MailSettings &settings);
 
+    // The clock in milliseconds since 1970, for due times and the hourly
+    // bound; tests move it. Set before start().
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
 private:
     void run();
+    // Takes one due digest, sends it and records the outcome; false when
+    // none was due.
+    bool processDigest();
 
     Store &m_store;
     MailSettings m_settings;
     MailSender m_sender;
+    std::function<qint64()> m_clock;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -56,6 +56,28 @@ QString decodeEntities(const QString &text)
     return out;
 }
 
+QString received(const QString &isoTime)
+{
+    const QDateTime time = QDateTime::fromString(isoTime, Qt::ISODate);
+    return time.isValid() ? time.toUTC().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss 'UTC'")) : isoTime;
+}
+
+QString score(const MailReport::Input &in)
+{
+    const int percent = in.scored ? (in.right * 200 + in.scored) / (2 * in.scored) : 0;
+    return QStringLiteral("%1 von %2 Fragen richtig (%3 %)").arg(in.right).arg(in.scored).arg(percent);
+}
+
+QStringList addressLines(const QJsonObject &address)
+{
+    QStringList lines;
+    for (const auto &[field, label] : addressLabels()) {
+        if (address.contains(field))
+            lines << QStringLiteral("%1: %2").arg(label, MailMessage::singleLine(address.value(field).toString()));
+    }
+    return lines;
+}
+
 QString mark(const QJsonValue &right)
 {
     if (right.isBool())
@@ -89,10 +111,8 @@ QString text(const Input &in)
     QStringList out;
     out << QStringLiteral("Ergebnis des Quiz \"%1\"").arg(in.subject);
     out << QStringLiteral("Formular: %1").arg(in.formId);
-    const QDateTime time = QDateTime::fromString(in.time, Qt::ISODate);
-    out << QStringLiteral("Eingang: %1").arg(time.isValid() ? time.toUTC().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss 'UTC'")) : in.time);
-    const int percent = in.scored ? (in.right * 200 + in.scored) / (2 * in.scored) : 0;
-    out << QStringLiteral("Ergebnis: %1 von %2 Fragen richtig (%3 %)").arg(in.right).arg(in.scored).arg(percent);
+    out << QStringLiteral("Eingang: %1").arg(received(in.time));
+    out << QStringLiteral("Ergebnis: %1").arg(score(in));
     int n = 0;
     for (const QJsonValue &v : in.questions) {
         const QJsonObject q = v.toObject();
@@ -106,16 +126,41 @@ QString text(const Input &in)
         out << QStringLiteral("   Antwort: %1").arg(answers.isEmpty() ? QStringLiteral("(keine)") : answers.join(QLatin1String(" | ")));
         out << QStringLiteral("   Bewertung: %1").arg(mark(q.value(QStringLiteral("right"))));
     }
-    QStringList address;
-    for (const auto &[field, label] : addressLabels()) {
-        if (in.address.contains(field))
-            address << QStringLiteral("%1: %2").arg(label, MailMessage::singleLine(in.address.value(field).toString()));
-    }
+    const QStringList address = addressLines(in.address);
     if (!address.isEmpty()) {
         out << QString() << QStringLiteral("Adresse:");
         out << address;
     }
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+MailMessage digest(const QList<Input> &inputs, int remaining, int perHour, const QString &fromName, const QString &fromAddress,
+                   const QString &to)
+{
+    QStringList out;
+    out << QStringLiteral("An diese Adresse gingen in einer Stunde %1 Ergebnis-Mails; die Ergebnisse, die danach kamen, werden "
+                          "einmal je Stunde in einer Sammelmail geschickt. Alle Antworten zeigt \"pruvex-server results\".")
+               .arg(perHour);
+    out << QString();
+    int n = 0;
+    for (const Input &in : inputs) {
+        QString line = QStringLiteral("%1. %2, Formular %3, \"%4\": %5")
+                           .arg(++n)
+                           .arg(received(in.time), in.formId, MailMessage::singleLine(in.subject), score(in));
+        const QStringList address = addressLines(in.address);
+        if (!address.isEmpty())
+            line += QStringLiteral("; ") + address.join(QLatin1String(", "));
+        out << line;
+    }
+    if (remaining > 0)
+        out << QString() << QStringLiteral("Weitere %1 Ergebnisse folgen mit der nächsten Sammelmail.").arg(remaining);
+    MailMessage m;
+    m.fromName = fromName;
+    m.fromAddress = fromAddress;
+    m.to = QStringList{to};
+    m.subject = QStringLiteral("Sammelmail: %1 Quiz-Ergebnisse").arg(inputs.size());
+    m.body = out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return m;
 }
 
 MailMessage message(const Input &in, const QString &fromName, const QString &fromAddress, const QStringList &to)

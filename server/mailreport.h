@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,11 @@ struct Input
 QString text(const Input &input);
 // The message to the given recipients, from the configured sender.
 MailMessage message(const Input &input, const QString &fromName, const QString &fromAddress, const QStringList &to);
+// The hourly digest of the results deferred for one recipient: one line
+// per result (time, form, subject, score, address fields); remaining
+// results follow with the next digest.
+MailMessage digest(const QList<Input> &inputs, int remaining, int perHour, const QString &fromName, const QString &fromAddress,
+                   const QString &to);
 // A question text as plain text: tags gone, <br>, <p> and <li> as line
 // breaks, character references decoded.
 QString plainText(const QString &html);

@@ -23,6 +23,9 @@ struct MailSettings
     int retryFirstSeconds = 60;
     int retryForSeconds = 24 * 3600;
     int timeoutSeconds = 30;
+    // Result mails to one recipient within an hour; the results beyond go
+    // out together in one digest an hour after the first of them.
+    int maxPerRecipientPerHour = 200;
 
     bool sendsMail() const { return !host.isEmpty() && !allowedRecipients.trimmed().isEmpty(); }
 };

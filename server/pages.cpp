@@ -156,15 +156,14 @@ QString error(const QString &heading, const QString &message, const QString &bac
     return document(heading, b);
 }
 
-QString checkUrl(const QString &version, bool captcha, const QString &mailState)
+QString checkUrl(const QString &version, const QString &captchaState, const QString &mailState)
 {
     QString b;
     b += QStringLiteral("<h1>Das Quiz-Skript antwortet</h1>\n");
     b += QStringLiteral("<p>Diese Adresse ist ein Pruvex-Quiz-Skript. Quiz-Seiten, die hierher senden, werden ausgewertet.</p>\n");
     b += QStringLiteral("<table class=\"facts\">\n");
     b += QStringLiteral("<tr><td>Version</td><td>pruvex-server %1</td></tr>\n").arg(escape(version));
-    b += QStringLiteral("<tr><td>Captcha</td><td>%1</td></tr>\n")
-             .arg(captcha ? QStringLiteral("eingerichtet") : QStringLiteral("nicht eingerichtet"));
+    b += QStringLiteral("<tr><td>Captcha</td><td>%1</td></tr>\n").arg(escape(captchaState));
     b += QStringLiteral("<tr><td>Ergebnis-Mail</td><td>%1</td></tr>\n").arg(escape(mailState));
     b += QStringLiteral("</table>\n");
     return document(QStringLiteral("Quiz-Skript"), b);

@@ -17,7 +17,7 @@ QString thanks(const Submission &s);
 // An error page; backLink, when not empty, is offered as the way back.
 QString error(const QString &title, const QString &message, const QString &backLink = QString());
 // The answer to the link test "?action=checkurl".
-QString checkUrl(const QString &version, bool captcha, const QString &mailState);
+QString checkUrl(const QString &version, const QString &captchaState, const QString &mailState);
 // What quiz.php is, for a visitor who opens it without a form.
 QString info(const QString &quizAddress);
 

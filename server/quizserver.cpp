@@ -202,6 +202,85 @@ bool QuizServer::viaHttps(const httplib::Request &req) const
            QString::fromStdString(req.get_header_value("X-Forwarded-Proto")).trimmed().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+QString QuizServer::captchaState() const
+{
+    switch (m_config.captchaRequired) {
+    case ServerConfig::CaptchaRequired::Always:
+        return QStringLiteral("eingerichtet: jedes Formular braucht einen Sicherheitscode (required=always)");
+    case ServerConfig::CaptchaRequired::Never:
+        return QStringLiteral("aus: kein Sicherheitscode wird geprüft (required=never)");
+    case ServerConfig::CaptchaRequired::Auto:
+        break;
+    }
+    return QStringLiteral("eingerichtet: jedes Formular, zu dem dieser Server ein Captcha-Bild ausgegeben hat, braucht einen "
+                          "Sicherheitscode (required=auto)");
+}
+
+bool QuizServer::isPublishedForm(const QString &) const
+{
+    return false;
+}
+
+std::optional<bool> QuizServer::captchaRequired(const Submission &s)
+{
+    switch (m_config.captchaRequired) {
+    case ServerConfig::CaptchaRequired::Always:
+        return true;
+    case ServerConfig::CaptchaRequired::Never:
+        return false;
+    case ServerConfig::CaptchaRequired::Auto:
+        break;
+    }
+    // The page's own wish counts only one way: a form may ask for a code,
+    // but a form that says it needs none is not believed once its id was
+    // served a picture.
+    if (s.captcha || isPublishedForm(s.formId))
+        return true;
+    {
+        std::lock_guard lock(m_captchaFormsMutex);
+        if (m_captchaForms.contains(s.formId))
+            return true;
+    }
+    // Another server process on the same database may have served it.
+    const std::optional<bool> served = m_store.captchaServed(s.formId);
+    if (served && *served) {
+        std::lock_guard lock(m_captchaFormsMutex);
+        m_captchaForms.insert(s.formId);
+    }
+    return served;
+}
+
+bool QuizServer::markCaptchaForm(const QString &formId, QString *error)
+{
+    {
+        std::lock_guard lock(m_captchaFormsMutex);
+        if (m_captchaForms.contains(formId))
+            return true;
+    }
+    if (!m_store.markCaptchaForm(formId, m_clock(), error))
+        return false;
+    std::lock_guard lock(m_captchaFormsMutex);
+    // Only a memo of the database; pictures for many made-up ids must not
+    // make it grow without end.
+    if (m_captchaForms.size() >= 100000)
+        m_captchaForms.clear();
+    m_captchaForms.insert(formId);
+    return true;
+}
+
+bool QuizServer::mayRedirectTo(const httplib::Request &req, const QString &address) const
+{
+    if (!isWebAddress(address))
+        return false;
+    const QString host = QUrl(address).host(QUrl::FullyEncoded).toLower();
+    if (m_config.errorPageHosts.contains(host))
+        return true;
+    QString poster = text(req.get_header_value("Origin")).trimmed();
+    if (poster.isEmpty() || poster == QLatin1String("null"))
+        poster = text(req.get_header_value("Referer")).trimmed();
+    return isWebAddress(poster) && QUrl(poster).host(QUrl::FullyEncoded).toLower() == host;
+}
+
 void QuizServer::handleOtherMethod(const httplib::Request &req, httplib::Response &res)
 {
     const Route r = route(req.path);
@@ -264,7 +343,7 @@ void QuizServer::quizPage(const std::string &rawTarget, httplib::Response &res)
             if (part.trimmed() == QLatin1String("action=checkurl"))
                 check = true;
     if (check)
-        sendPage(res, 200, Pages::checkUrl(version(), true, m_mailState));
+        sendPage(res, 200, Pages::checkUrl(version(), captchaState(), m_mailState));
     else
         sendPage(res, 200, Pages::info(quizAddress()));
 }
@@ -289,8 +368,9 @@ void QuizServer::captchaImage(const httplib::Request &req, httplib::Response &re
     if (!isToken(token))
         token = newToken();
     const QString code = Captcha::newCode();
+    const QString formId = QString::number(id.toInt());
     QString error;
-    if (!m_store.issueCaptcha(QString::number(id.toInt()), token, address, code, m_clock(), &error)) {
+    if (!markCaptchaForm(formId, &error) || !m_store.issueCaptcha(formId, token, address, code, m_clock(), &error)) {
         qWarning("pruvex-server: Captcha nicht gespeichert: %s", qPrintable(error));
         sendError(res, 503, QStringLiteral("Vorübergehend nicht verfügbar"), QStringLiteral("Das Captcha kann gerade nicht erzeugt werden."));
         return;
@@ -389,13 +469,20 @@ void QuizServer::handlePost(const httplib::Request &req, httplib::Response &res,
     }
     const Submission &s = read_.submission;
 
-    if (s.captcha) {
+    const std::optional<bool> needsCode = captchaRequired(s);
+    if (!needsCode) {
+        sendError(res, 503, QStringLiteral("Vorübergehend nicht verfügbar"),
+                  QStringLiteral("Ihre Antworten konnten gerade nicht geprüft werden. Bitte gehen Sie zurück und senden Sie in "
+                                 "einigen Minuten noch einmal."));
+        return;
+    }
+    if (*needsCode) {
         const Store::CaptchaCheck check =
             m_store.useCaptcha(s.formId, cookie(req, kCookie), address, s.captchaInput, m_clock(), m_config.captchaLifetimeSeconds);
         if (check != Store::CaptchaCheck::Right) {
-            if (isWebAddress(s.captchaErrorPage)) {
+            if (mayRedirectTo(req, s.captchaErrorPage)) {
                 res.status = 303;
-                res.set_header("Location", utf8(s.captchaErrorPage));
+                res.set_header("Location", QUrl(s.captchaErrorPage).toString(QUrl::FullyEncoded).toStdString());
                 res.set_header("Cache-Control", "no-cache");
                 return;
             }

@@ -2,9 +2,12 @@
 
 #include "serverconfig.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class Store;
 struct Submission;
@@ -55,6 +58,19 @@ private:
     // last address of X-Forwarded-For that is not a trusted proxy itself.
     QString clientAddress(const httplib::Request &req) const;
     bool viaHttps(const httplib::Request &req) const;
+    // Whether the post must carry a right captcha code, by [captcha]
+    // required; empty when the database cannot say.
+    std::optional<bool> captchaRequired(const Submission &s);
+    // Forms this server publishes itself always need a code. It publishes
+    // none yet; this is where they are to be recognised.
+    bool isPublishedForm(const QString &formId) const;
+    // Notes that formId was served a picture (in the database, which every
+    // server process on it reads, and in memory).
+    bool markCaptchaForm(const QString &formId, QString *error);
+    // The quiz's captcha error page is only followed to the host of the
+    // page that posted (Origin, else Referer) or to a listed host.
+    bool mayRedirectTo(const httplib::Request &req, const QString &address) const;
+    QString captchaState() const;
     enum class Route { None, Quiz, Captcha };
     Route route(const std::string &path) const;
 
@@ -66,5 +82,8 @@ private:
     std::function<qint64()> m_clock;
     std::function<void(qint64, const Submission &)> m_stored;
     QString m_mailState;
+    // Form ids known to need a code; once served a picture, always so.
+    std::mutex m_captchaFormsMutex;
+    QSet<QString> m_captchaForms;
     int m_port = -1;
 };

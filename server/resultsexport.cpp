@@ -54,6 +54,7 @@ QString mailText(const QString &state, const QString &detail)
         {QStringLiteral("none"), QStringLiteral("keine")},          {QStringLiteral("refused"), QStringLiteral("Empfänger nicht erlaubt")},
         {QStringLiteral("queued"), QStringLiteral("wartet")},       {QStringLiteral("sending"), QStringLiteral("wird verschickt")},
         {QStringLiteral("sent"), QStringLiteral("verschickt")},     {QStringLiteral("failed"), QStringLiteral("fehlgeschlagen")},
+        {QStringLiteral("deferred"), QStringLiteral("zurückgestellt für die Sammelmail")},
     };
     const QString name = names.value(state, state);
     return detail.isEmpty() ? name : name + QStringLiteral(": ") + detail;

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QUrl>
 
 namespace {
 
@@ -74,6 +76,26 @@ bool readServer(QSettings &ini, ServerConfig *c, QString *error)
     for (const QString &p : proxies.split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (!p.trimmed().isEmpty())
             c->trustedProxies << p.trimmed();
+    const QString required = readText(ini, "captcha/required", QStringLiteral("auto")).toLower();
+    if (required == QLatin1String("auto")) {
+        c->captchaRequired = ServerConfig::CaptchaRequired::Auto;
+    } else if (required == QLatin1String("always")) {
+        c->captchaRequired = ServerConfig::CaptchaRequired::Always;
+    } else if (required == QLatin1String("never")) {
+        c->captchaRequired = ServerConfig::CaptchaRequired::Never;
+    } else {
+        *error = QStringLiteral("Konfiguration: captcha/required muss auto, always oder never sein, nicht \"%1\".").arg(required);
+        return false;
+    }
+    c->errorPageHosts.clear();
+    for (const QString &h : readText(ini, "captcha/error_page_hosts", QString()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString host = ServerConfig::normaliseHost(h);
+        if (host.isEmpty()) {
+            *error = QStringLiteral("Konfiguration: captcha/error_page_hosts: \"%1\" ist kein Rechnername.").arg(h.trimmed());
+            return false;
+        }
+        c->errorPageHosts << host;
+    }
     c->databaseDriver = readText(ini, "database/driver", c->databaseDriver).toLower();
     c->databaseName = readText(ini, "database/name", c->databaseName);
     if (c->qtDriver().isEmpty()) {
@@ -143,6 +165,15 @@ bool readMail(QSettings &ini, const QString &baseDir, MailSettings *s, QString *
     const int retry = ini.value(QStringLiteral("mail/retry_first_seconds"), s->retryFirstSeconds).toInt();
     if (retry > 0)
         s->retryFirstSeconds = retry;
+    const QString perHour = rawText(ini, "mail/max_per_recipient_per_hour").trimmed();
+    if (!perHour.isEmpty()) {
+        bool ok = false;
+        const int n = perHour.toInt(&ok);
+        if (!ok || n < 1 || n > 1000000)
+            fail(QStringLiteral("[mail] max_per_recipient_per_hour: eine Zahl von 1 bis 1000000 erwartet, nicht \"%1\"").arg(perHour));
+        else
+            s->maxPerRecipientPerHour = n;
+    }
 
     if (security == QLatin1String("none"))
         s->security = MailSettings::Security::None;
@@ -222,6 +253,17 @@ QString ServerConfig::normaliseBasePath(const QString &path)
     if (!p.endsWith(QLatin1Char('/')))
         p += QLatin1Char('/');
     return p;
+}
+
+QString ServerConfig::normaliseHost(const QString &host)
+{
+    const QString h = host.trimmed();
+    if (h.isEmpty() || h.contains(QRegularExpression(QStringLiteral("[/@?#\\s]"))))
+        return {};
+    const QUrl url(QStringLiteral("http://") + h, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.port() != -1)
+        return {};
+    return url.host(QUrl::FullyEncoded).toLower();
 }
 
 QString ServerConfig::dataFolder() const

@@ -39,6 +39,14 @@ struct ServerConfig
 
     // [captcha]
     int captchaLifetimeSeconds = 20 * 60;
+    // Which posts must carry a right code: Auto, every form whose id was
+    // once served a picture by this server (or whose page asks for one);
+    // Always, every post; Never, none, whatever the page says.
+    enum class CaptchaRequired { Auto, Always, Never };
+    CaptchaRequired captchaRequired = CaptchaRequired::Auto;
+    // Hosts whose pages may be the quiz's captcha error page besides the
+    // host of the page that posted; lower case.
+    QStringList errorPageHosts;
 
     // [mail]
     MailSettings mail;
@@ -52,6 +60,10 @@ struct ServerConfig
     static bool read(const QString &path, ServerConfig *config, QString *error);
     // Applies "HOST:PORT" (an IPv6 host in brackets); false when malformed.
     bool setListen(const QString &hostPort);
+    // A host name as compared with the host of an address: lower case,
+    // international names in their ASCII form; empty when it is none
+    // (a path, a port or a user is no host).
+    static QString normaliseHost(const QString &host);
     // The base path with one slash before and after.
     static QString normaliseBasePath(const QString &path);
 

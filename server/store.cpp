@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -13,6 +14,7 @@ namespace {
 
 std::atomic<int> nextStoreId{0};
 std::atomic<int> postsCounted{0};
+std::atomic<int> mailsCounted{0};
 std::atomic<int> nextThreadId{0};
 thread_local const int threadId = nextThreadId++;
 
@@ -67,6 +69,33 @@ const std::vector<Migration> &migrations()
              " slot BIGINT NOT NULL,"
              " count INTEGER NOT NULL,"
              " PRIMARY KEY (address, slot))",
+         }},
+        {3,
+         "form ids that were served a captcha picture",
+         {
+             "CREATE TABLE captcha_forms ("
+             " form_id VARCHAR(16) PRIMARY KEY,"
+             " first_served_at BIGINT NOT NULL)",
+             "INSERT INTO captcha_forms (form_id, first_served_at) SELECT form_id, MIN(issued_at) FROM captchas GROUP BY form_id",
+         }},
+        {4,
+         "result mails per recipient and minute, and the deferred mails of the hourly digest",
+         {
+             "CREATE TABLE mail_counts ("
+             " recipient VARCHAR(320) NOT NULL,"
+             " slot BIGINT NOT NULL,"
+             " count INTEGER NOT NULL,"
+             " PRIMARY KEY (recipient, slot))",
+             "CREATE TABLE mail_digests ("
+             " submission_id BIGINT NOT NULL,"
+             " recipient VARCHAR(320) NOT NULL,"
+             " state VARCHAR(16) NOT NULL DEFAULT 'deferred',"
+             " due_at VARCHAR(32) NOT NULL,"
+             " attempts INTEGER NOT NULL DEFAULT 0,"
+             " taker VARCHAR(32) NOT NULL DEFAULT '',"
+             " PRIMARY KEY (submission_id, recipient))",
+             "CREATE INDEX mail_digests_due ON mail_digests (state, due_at)",
+             "CREATE INDEX mail_digests_recipient ON mail_digests (recipient, state)",
          }},
     };
     return list;
@@ -347,23 +376,77 @@ Store::CaptchaCheck Store::useCaptcha(const QString &formId, const QString &toke
     q.finish();
     if (candidates.empty())
         return CaptchaCheck::Missing;
-    const Candidate *chosen = &candidates.front();
-    for (const Candidate &c : candidates)
-        if (Captcha::matches(typed, c.code) && !c.used) {
-            chosen = &c;
-            break;
+
+    // The codes to use up, in order of preference; the first one still
+    // unused is taken. With a cookie: the browser's newest code, right or
+    // wrong. Without: the codes of an address are shared by the browsers
+    // behind it, so a right guess takes its own code, and a wrong one uses
+    // up the unused code most like it (a typo costs the typist's own code),
+    // so that every picture gives exactly one try.
+    std::vector<const Candidate *> order;
+    if (!token.isEmpty()) {
+        order.push_back(&candidates.front());
+    } else {
+        for (const Candidate &c : candidates)
+            if (!c.used && Captcha::matches(typed, c.code)) {
+                order.push_back(&c);
+                break;
+            }
+        if (order.empty()) {
+            for (const Candidate &c : candidates)
+                if (!c.used)
+                    order.push_back(&c);
+            const QString guess = typed.trimmed().toUpper();
+            auto likeness = [&guess](const Candidate *c) {
+                int same = 0;
+                for (qsizetype i = 0; i < qMin(guess.size(), c->code.size()); ++i)
+                    same += guess.at(i) == c->code.at(i).toUpper();
+                return same;
+            };
+            std::stable_sort(order.begin(), order.end(), [&](const Candidate *a, const Candidate *b) { return likeness(a) > likeness(b); });
         }
+    }
     // Used up in one statement, so that of two tries at once only one wins.
+    const Candidate *chosen = nullptr;
     QSqlQuery use(db);
     use.prepare(QStringLiteral("UPDATE captchas SET used = 1 WHERE id = ? AND used = 0"));
-    use.addBindValue(chosen->id);
-    if (!use.exec() || use.numRowsAffected() != 1)
+    for (const Candidate *c : order) {
+        use.bindValue(0, c->id);
+        if (use.exec() && use.numRowsAffected() == 1) {
+            chosen = c;
+            break;
+        }
+    }
+    if (!chosen)
         return CaptchaCheck::Used;
     if (chosen->issued + lifetimeSeconds < now)
         return CaptchaCheck::Expired;
     if (typed.trimmed().isEmpty())
         return CaptchaCheck::Missing;
     return Captcha::matches(typed, chosen->code) ? CaptchaCheck::Right : CaptchaCheck::Wrong;
+}
+
+bool Store::markCaptchaForm(const QString &formId, qint64 now, QString *error)
+{
+    QSqlQuery q(connection());
+    q.prepare(QStringLiteral("INSERT INTO captcha_forms (form_id, first_served_at) VALUES (?, ?) ON CONFLICT (form_id) DO NOTHING"));
+    q.addBindValue(formId);
+    q.addBindValue(now);
+    if (!q.exec()) {
+        *error = sqlError(q);
+        return false;
+    }
+    return true;
+}
+
+std::optional<bool> Store::captchaServed(const QString &formId)
+{
+    QSqlQuery q(connection());
+    q.prepare(QStringLiteral("SELECT 1 FROM captcha_forms WHERE form_id = ?"));
+    q.addBindValue(formId);
+    if (!q.exec())
+        return std::nullopt;
+    return q.next();
 }
 
 bool Store::countPost(const QString &address, qint64 nowMs, int perMinute)
@@ -460,4 +543,221 @@ Store::TakeMail Store::takeDueMail(qint64 nowMs, qint64 leaseMs, DueMail *mail)
         return TakeMail::Lost;
     *mail = std::move(m);
     return TakeMail::Taken;
+}
+
+bool Store::reserveMail(const QStringList &recipients, qint64 nowMs, int perHour, bool *reserved, QString *error)
+{
+    // An hour in sixty slots of a minute.
+    const qint64 slot = nowMs / 60000;
+    QSqlDatabase db = connection();
+    const bool postgres = m_options.driver == QLatin1String("QPSQL");
+    QSqlQuery q(db);
+    if (++mailsCounted % 500 == 1) {
+        q.prepare(QStringLiteral("DELETE FROM mail_counts WHERE slot <= ?"));
+        q.addBindValue(slot - 60);
+        q.exec();
+    }
+    auto undo = [&](const QStringList &taken) {
+        QSqlQuery u(db);
+        u.prepare(QStringLiteral("UPDATE mail_counts SET count = count - 1 WHERE recipient = ? AND slot = ?"));
+        for (const QString &r : taken) {
+            u.bindValue(0, r);
+            u.bindValue(1, slot);
+            u.exec();
+        }
+    };
+    QStringList taken;
+    *reserved = true;
+    for (const QString &recipient : recipients) {
+        const QString r = recipient.toLower();
+        // Counted only while under the limit, in one statement; SQLite runs
+        // it alone, PostgreSQL needs the recipient's lock for that.
+        bool ok = !postgres || db.transaction();
+        if (ok && postgres) {
+            q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"));
+            q.addBindValue(r);
+            ok = q.exec();
+        }
+        bool counted = false;
+        if (ok) {
+            q.prepare(QStringLiteral("INSERT INTO mail_counts (recipient, slot, count) SELECT CAST(? AS VARCHAR(320)), CAST(? AS BIGINT), 1"
+                                     " WHERE (SELECT COALESCE(SUM(count), 0) FROM mail_counts WHERE recipient = ? AND slot > ?) < ?"
+                                     " ON CONFLICT (recipient, slot) DO UPDATE SET count = mail_counts.count + 1"));
+            q.addBindValue(r);
+            q.addBindValue(slot);
+            q.addBindValue(r);
+            q.addBindValue(slot - 60);
+            q.addBindValue(perHour);
+            ok = q.exec();
+            counted = ok && q.numRowsAffected() == 1;
+        }
+        if (postgres)
+            ok = ok ? db.commit() : (db.rollback(), false);
+        if (!ok) {
+            *error = q.lastError().isValid() ? sqlError(q) : db.lastError().text();
+            undo(taken);
+            return false;
+        }
+        if (!counted) {
+            *reserved = false;
+            undo(taken);
+            return true;
+        }
+        taken << r;
+    }
+    return true;
+}
+
+bool Store::deferMail(qint64 id, const QStringList &recipients, qint64 nowMs, qint64 digestAfterMs, const QString &detail, QString *error)
+{
+    QSqlDatabase db = connection();
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    // The recipient's digest still to come takes it; without one, a new
+    // digest is due digestAfterMs from now.
+    q.prepare(QStringLiteral("INSERT INTO mail_digests (submission_id, recipient, due_at) VALUES (?, ?,"
+                             " COALESCE((SELECT MIN(due_at) FROM mail_digests WHERE recipient = ? AND state = 'deferred'), ?))"));
+    bool ok = true;
+    for (const QString &recipient : recipients) {
+        const QString r = recipient.toLower();
+        q.bindValue(0, id);
+        q.bindValue(1, r);
+        q.bindValue(2, r);
+        q.bindValue(3, mailStamp(nowMs + digestAfterMs));
+        if (!(ok = q.exec()))
+            break;
+    }
+    if (ok) {
+        q.prepare(QStringLiteral("UPDATE submissions SET mail_state = 'deferred', mail_detail = ?, mail_next_at = NULL WHERE id = ?"));
+        q.addBindValue(detail);
+        q.addBindValue(id);
+        ok = q.exec();
+    }
+    if (!ok) {
+        *error = sqlError(q);
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+Store::TakeMail Store::takeDueDigest(qint64 nowMs, qint64 leaseMs, int maxEntries, Digest *digest)
+{
+    QSqlDatabase db = connection();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT recipient FROM mail_digests WHERE state IN ('deferred', 'sending') AND due_at <= ?"
+                             " ORDER BY due_at LIMIT 1"));
+    q.addBindValue(mailStamp(nowMs));
+    if (!q.exec() || !q.next())
+        return TakeMail::None;
+    Digest d;
+    d.recipient = q.value(0).toString();
+    q.finish();
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    for (quint32 w : words)
+        d.taker += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+
+    // One statement takes the recipient's due entries, oldest first, for
+    // this process until the lease ends; another process finds them taken.
+    QSqlQuery take(db);
+    take.prepare(QStringLiteral(
+        "UPDATE mail_digests SET state = 'sending', due_at = ?, taker = ?, attempts = attempts + 1"
+        " WHERE recipient = ? AND state IN ('deferred', 'sending') AND due_at <= ? AND submission_id IN"
+        " (SELECT submission_id FROM mail_digests WHERE recipient = ? AND state IN ('deferred', 'sending') AND due_at <= ?"
+        " ORDER BY submission_id LIMIT ?)"));
+    take.addBindValue(mailStamp(nowMs + leaseMs));
+    take.addBindValue(d.taker);
+    take.addBindValue(d.recipient);
+    take.addBindValue(mailStamp(nowMs));
+    take.addBindValue(d.recipient);
+    take.addBindValue(mailStamp(nowMs));
+    take.addBindValue(maxEntries);
+    if (!take.exec())
+        return TakeMail::None;
+    if (take.numRowsAffected() < 1)
+        return TakeMail::Lost;
+
+    q.prepare(QStringLiteral("SELECT s.id, s.form_id, s.created_at, s.subject, s.right_count, s.scored_count, s.address, d.attempts"
+                             " FROM mail_digests d JOIN submissions s ON s.id = d.submission_id WHERE d.taker = ? ORDER BY s.id"));
+    q.addBindValue(d.taker);
+    if (!q.exec())
+        return TakeMail::None;
+    while (q.next()) {
+        DueMail m;
+        m.id = q.value(0).toLongLong();
+        m.formId = q.value(1).toString();
+        m.time = q.value(2).toString();
+        m.subject = q.value(3).toString();
+        m.right = q.value(4).toInt();
+        m.scored = q.value(5).toInt();
+        m.address = QJsonDocument::fromJson(q.value(6).toString().toUtf8()).object();
+        m.recipients = d.recipient;
+        m.attempt = q.value(7).toInt();
+        d.attempt = qMax(d.attempt, m.attempt);
+        d.entries << m;
+    }
+    q.finish();
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM mail_digests WHERE recipient = ? AND state = 'deferred'"));
+    q.addBindValue(d.recipient);
+    if (q.exec() && q.next())
+        d.remaining = q.value(0).toInt();
+    *digest = std::move(d);
+    return TakeMail::Taken;
+}
+
+bool Store::finishDigest(const QString &taker, const QString &state, const QString &detail, std::optional<qint64> retryAtMs,
+                         QString *error)
+{
+    QSqlDatabase db = connection();
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    bool ok;
+    if (retryAtMs) {
+        q.prepare(QStringLiteral("UPDATE mail_digests SET state = 'deferred', due_at = ? WHERE taker = ? AND state = 'sending'"));
+        q.addBindValue(mailStamp(*retryAtMs));
+        q.addBindValue(taker);
+        ok = q.exec();
+    } else {
+        q.prepare(QStringLiteral("UPDATE mail_digests SET state = ? WHERE taker = ? AND state = 'sending'"));
+        q.addBindValue(state);
+        q.addBindValue(taker);
+        ok = q.exec();
+    }
+    // A submission of several recipients is done when the last of its
+    // digests is; until then it stays deferred.
+    if (ok) {
+        q.prepare(retryAtMs ? QStringLiteral("UPDATE submissions SET mail_detail = ? WHERE id IN"
+                                             " (SELECT submission_id FROM mail_digests WHERE taker = ?)")
+                            : QStringLiteral("UPDATE submissions SET mail_state = ?, mail_detail = ? WHERE id IN"
+                                             " (SELECT submission_id FROM mail_digests WHERE taker = ?) AND NOT EXISTS"
+                                             " (SELECT 1 FROM mail_digests d WHERE d.submission_id = submissions.id"
+                                             " AND d.state IN ('deferred', 'sending'))"));
+        if (!retryAtMs)
+            q.addBindValue(state);
+        q.addBindValue(detail.isNull() ? QStringLiteral("") : detail);
+        q.addBindValue(taker);
+        ok = q.exec();
+    }
+    if (!ok) {
+        *error = sqlError(q);
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    return true;
 }

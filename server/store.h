@@ -62,6 +62,15 @@ public:
         int attempt = 0; // this one, counted from 1
     };
     enum class TakeMail { None, Lost, Taken };
+    // The deferred results of one recipient, sent together as one mail.
+    struct Digest
+    {
+        QString recipient; // lower case
+        QString taker;     // marks the entries this process took
+        int attempt = 0;   // the most tries any entry had, this one included
+        QList<DueMail> entries; // without questions; oldest first
+        int remaining = 0; // deferred entries of the recipient not taken this time
+    };
 
     explicit Store(Options options);
     ~Store();
@@ -82,8 +91,10 @@ public:
     // for a browser that sends no cookie, its address.
     bool issueCaptcha(const QString &formId, const QString &token, const QString &address, const QString &code, qint64 now,
                       QString *error);
-    // One try: the code issued for this form id and token (without a token:
-    // for this form id and address) is used up, right or wrong.
+    // One try: the code issued for this form id and token is used up, right
+    // or wrong. Without a token the codes issued to the address are tried:
+    // a right guess uses up its code, a wrong one the unused code most like
+    // it, so that each issued code allows one guess.
     CaptchaCheck useCaptcha(const QString &formId, const QString &token, const QString &address, const QString &typed, qint64 now,
                             int lifetimeSeconds);
 
@@ -100,6 +111,32 @@ public:
     // leaseMs ("sending", one more attempt). Lost: another process took it
     // first; None: nothing is due or the database failed.
     TakeMail takeDueMail(qint64 nowMs, qint64 leaseMs, DueMail *mail);
+
+    // Result mails per recipient and hour: counts one mail to each of the
+    // recipients at nowMs when none of them has had perHour in the last
+    // hour (*reserved true); else counts none (*reserved false). False
+    // only when the database fails.
+    bool reserveMail(const QStringList &recipients, qint64 nowMs, int perHour, bool *reserved, QString *error);
+    // The mail of submission id goes out with the digest of each of its
+    // recipients: the digest still to come, or a new one due digestAfterMs
+    // from now. The submission's mail state becomes "deferred".
+    bool deferMail(qint64 id, const QStringList &recipients, qint64 nowMs, qint64 digestAfterMs, const QString &detail,
+                   QString *error);
+    // Takes up to maxEntries entries of the recipient whose digest is due
+    // first, for this process until nowMs + leaseMs.
+    TakeMail takeDueDigest(qint64 nowMs, qint64 leaseMs, int maxEntries, Digest *digest);
+    // The outcome of a digest: its entries "sent", "failed" or "refused"
+    // (and so their submissions, once all their digests are done), or
+    // deferred again until retryAtMs.
+    bool finishDigest(const QString &taker, const QString &state, const QString &detail, std::optional<qint64> retryAtMs,
+                      QString *error);
+
+    // Marks that form id was served a captcha picture; from then on its
+    // posts need a code (captcha "auto").
+    bool markCaptchaForm(const QString &formId, qint64 now, QString *error);
+    // Whether the form id was ever served a picture; empty when the
+    // database fails.
+    std::optional<bool> captchaServed(const QString &formId);
 
     // The JSON of a submission's questions, as stored and exported.
     static QJsonArray questionsJson(const Submission &s);

@@ -85,8 +85,10 @@ private slots:
         QTest::newRow("checkurl after a query") << "GET" << "/quiz/v13/quiz.php?quiz=3?action=checkurl" << 200 << checked;
         QTest::newRow("checkurl before a query") << "GET" << "/quiz/v13/quiz.php?action=checkurl?x=1" << 200 << checked;
         QTest::newRow("checkurl among others") << "GET" << "/quiz/v13/quiz.php?a=1&action=checkurl&b=2" << 200 << checked;
-        QTest::newRow("checkurl says what is set up") << "GET" << "/quiz/v13/quiz.php?action=checkurl" << 200
-                                                      << "<tr><td>Captcha</td><td>eingerichtet</td></tr>";
+        QTest::newRow("checkurl says what is set up")
+            << "GET" << "/quiz/v13/quiz.php?action=checkurl" << 200
+            << "<tr><td>Captcha</td><td>eingerichtet: jedes Formular, zu dem dieser Server ein Captcha-Bild ausgegeben hat, braucht "
+               "einen Sicherheitscode (required=auto)</td></tr>";
         QTest::newRow("other action") << "GET" << "/quiz/v13/quiz.php?action=other" << 200 << "Pruvex-Quiz-Skript";
         QTest::newRow("captcha without id") << "GET" << "/quiz/v13/captcha_img.php" << 400 << "Formular-ID";
         QTest::newRow("unknown page") << "GET" << "/quiz/v13/other.php" << 404 << "Seite nicht gefunden";
@@ -337,18 +339,159 @@ private slots:
         fetchPicture();
         QCOMPARE(post(browser, withCode(s.lastCode()))->status, 200);
         QCOMPARE(s.stored(), 2);
+    }
 
-        // The quiz's own error page, when it is a web address.
-        const QString errorPage = QStringLiteral("https://schule.example/falscher-code.html");
-        const auto redirected = post(browser, with(withCode(QStringLiteral("AAAAA")), {{QStringLiteral("settings_error_captcha"), Handoff::base64(errorPage)}}), cookie);
-        QCOMPARE(redirected->status, 303);
-        QCOMPARE(redirected->get_header_value("Location"), errorPage.toStdString());
-        const auto notWeb = post(browser, with(withCode(QStringLiteral("AAAAA")), {{QStringLiteral("settings_error_captcha"), Handoff::base64(QStringLiteral("javascript:alert(1)"))}}),
-                                 {{"Cookie", cookie.begin()->second}, {"Referer", "https://schule.example/quiz.htm"}});
-        QCOMPARE(notWeb->status, 403);
-        QVERIFY(!body(notWeb).contains(QStringLiteral("javascript:")));
-        QVERIFY(body(notWeb).contains(QStringLiteral("<a href=\"https://schule.example/quiz.htm\">Zurück zum Quiz</a>")));
-        QCOMPARE(s.stored(), 2);
+    // Whether a code is needed is the server's decision: the page's
+    // settingsc may ask for one but cannot waive it once the form id was
+    // served a picture.
+    void captchaDecidedByServer_data()
+    {
+        using Required = ServerConfig::CaptchaRequired;
+        QTest::addColumn<int>("required");
+        QTest::addColumn<int>("pictureFor"); // form id served a picture first; 0: none
+        QTest::addColumn<bool>("pageAsks");
+        QTest::addColumn<bool>("rightCode");
+        QTest::addColumn<int>("status");
+        QTest::newRow("auto, never served, page asks none") << int(Required::Auto) << 0 << false << false << 200;
+        QTest::newRow("auto, another form served") << int(Required::Auto) << 42 << false << false << 200;
+        QTest::newRow("auto, served, forged settingsc") << int(Required::Auto) << 4711 << false << false << 403;
+        QTest::newRow("auto, served, forged settingsc, right code") << int(Required::Auto) << 4711 << false << true << 200;
+        QTest::newRow("auto, page asks, never served") << int(Required::Auto) << 0 << true << false << 403;
+        QTest::newRow("always, page asks none") << int(Required::Always) << 0 << false << false << 403;
+        QTest::newRow("always, right code") << int(Required::Always) << 4711 << false << true << 200;
+        QTest::newRow("never, page asks") << int(Required::Never) << 0 << true << false << 200;
+    }
+
+    void captchaDecidedByServer()
+    {
+        QFETCH(int, required);
+        QFETCH(int, pictureFor);
+        QFETCH(bool, pageAsks);
+        QFETCH(bool, rightCode);
+        QFETCH(int, status);
+        RunningServer s([&](ServerConfig &c) { c.captchaRequired = ServerConfig::CaptchaRequired(required); });
+        auto c = s.client();
+        httplib::Headers cookie;
+        if (pictureFor) {
+            const auto picture = c.Get((kBase + "captcha_img.php?id=" + std::to_string(pictureFor)).c_str());
+            QCOMPARE(picture->status, 200);
+            cookie.emplace("Cookie", cookieOf(picture));
+        }
+        Fields form = sampleForm(pageAsks);
+        if (rightCode)
+            form = with(form, {{QStringLiteral("captcha_input"), s.lastCode(QStringLiteral("4711"))}});
+        const auto r = post(c, form, cookie);
+        QCOMPARE(r->status, status);
+        QCOMPARE(s.stored(), status == 200 ? 1 : 0);
+    }
+
+    // Without a cookie the codes of one address are shared by the browsers
+    // behind it; still, every picture allows one guess and no more.
+    void wrongGuessesWithoutCookie()
+    {
+        RunningServer s;
+        auto c = s.client();
+        const Fields form = sampleForm(true);
+        auto withCode = [&](const QString &code) { return with(form, {{QStringLiteral("captcha_input"), code}}); };
+        auto picture = [&] { return c.Get((kBase + "captcha_img.php?id=4711").c_str())->status; };
+
+        QStringList codes;
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(picture(), 200);
+            codes << s.lastCode();
+        }
+        // "0" is never part of a code.
+        for (int i = 0; i < 30; ++i)
+            QCOMPARE(post(c, withCode(QStringLiteral("00000")))->status, 403);
+        const auto oldest = post(c, withCode(codes.first()));
+        QCOMPARE(oldest->status, 403);
+        QVERIFY(body(oldest).contains(QStringLiteral("schon verwendet")));
+        {
+            QSqlQuery q(s.store->connection());
+            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM captchas WHERE used = 0")) && q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+        }
+        QCOMPARE(s.stored(), 0);
+
+        // Two pupils behind one address: a typo costs the typist's own
+        // code, not the other pupil's.
+        QCOMPARE(picture(), 200);
+        const QString first = s.lastCode();
+        QCOMPARE(picture(), 200);
+        const QString second = s.lastCode();
+        const auto typo = post(c, withCode(first.left(4) + QLatin1Char('0')));
+        QCOMPARE(typo->status, 403);
+        QVERIFY(body(typo).contains(QStringLiteral("falsch")));
+        QCOMPARE(post(c, withCode(second))->status, 200);
+        QCOMPARE(post(c, withCode(first))->status, 403);
+        QCOMPARE(s.stored(), 1);
+    }
+
+    // The quiz's own captcha error page is followed only to the site of the
+    // page that posted or to a listed host; otherwise the German page.
+    void captchaErrorPage_data()
+    {
+        QTest::addColumn<QString>("errorPage");
+        QTest::addColumn<QStringList>("headers"); // "Name: value"
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<int>("status");
+        const QString own = QStringLiteral("https://schule.example/falscher-code.html");
+        const QString quiz = QStringLiteral("Referer: https://schule.example/quiz/erdkunde.htm");
+        const QString origin = QStringLiteral("Origin: https://schule.example");
+        QTest::newRow("origin of the same host") << own << QStringList{origin} << QStringList() << 303;
+        QTest::newRow("referer of the same host") << own << QStringList{quiz} << QStringList() << 303;
+        QTest::newRow("origin null, referer") << own << QStringList{QStringLiteral("Origin: null"), quiz} << QStringList() << 303;
+        QTest::newRow("host in other case and port") << own << QStringList{QStringLiteral("Origin: https://SCHULE.Example:8443")}
+                                                     << QStringList() << 303;
+        QTest::newRow("no origin, no referer") << own << QStringList() << QStringList() << 403;
+        QTest::newRow("foreign page") << QStringLiteral("http://evil.example/phish") << QStringList{origin, quiz} << QStringList() << 403;
+        QTest::newRow("origin wins over referer") << own << QStringList{QStringLiteral("Origin: http://evil.example"), quiz}
+                                                  << QStringList() << 403;
+        QTest::newRow("look-alike host") << QStringLiteral("https://schule.example.evil.example/x") << QStringList{origin, quiz}
+                                         << QStringList() << 403;
+        QTest::newRow("user part before a foreign host") << QStringLiteral("https://schule.example@evil.example/x")
+                                                         << QStringList{origin, quiz} << QStringList() << 403;
+        QTest::newRow("listed host") << QStringLiteral("https://fehler.example/code.html") << QStringList{origin, quiz}
+                                     << QStringList{QStringLiteral("andere.example"), QStringLiteral("fehler.example")} << 303;
+        QTest::newRow("listed host, no origin") << QStringLiteral("https://fehler.example/code.html") << QStringList()
+                                                << QStringList{QStringLiteral("fehler.example")} << 303;
+        QTest::newRow("not a web address") << QStringLiteral("javascript:alert(1)") << QStringList{origin, quiz}
+                                           << QStringList{QStringLiteral("schule.example")} << 403;
+    }
+
+    void captchaErrorPage()
+    {
+        QFETCH(QString, errorPage);
+        QFETCH(QStringList, headers);
+        QFETCH(QStringList, listed);
+        QFETCH(int, status);
+        RunningServer s([&](ServerConfig &c) { c.errorPageHosts = listed; });
+        auto c = s.client();
+        httplib::Headers h;
+        QString referer;
+        for (const QString &line : headers) {
+            const QString name = line.section(QStringLiteral(": "), 0, 0);
+            const QString value = line.section(QStringLiteral(": "), 1);
+            h.emplace(name.toStdString(), value.toStdString());
+            if (name == QLatin1String("Referer"))
+                referer = value;
+        }
+        const Fields form = with(sampleForm(true), {{QStringLiteral("captcha_input"), QStringLiteral("00000")},
+                                                    {QStringLiteral("settings_error_captcha"), Handoff::base64(errorPage)}});
+        const auto r = post(c, form, h);
+        QVERIFY(r);
+        QCOMPARE(r->status, status);
+        if (status == 303) {
+            QCOMPARE(QString::fromStdString(r->get_header_value("Location")), errorPage);
+        } else {
+            QVERIFY(!r->has_header("Location"));
+            QVERIFY(body(r).contains(QStringLiteral("Sicherheitscode nicht angenommen")));
+            QVERIFY(!body(r).contains(QStringLiteral("evil")));
+            QVERIFY(!body(r).contains(QStringLiteral("javascript:")));
+            if (!referer.isEmpty())
+                QVERIFY(body(r).contains(QStringLiteral("<a href=\"%1\">Zurück zum Quiz</a>").arg(referer)));
+        }
+        QCOMPARE(s.stored(), 0);
     }
 
     void hostileTextsComeBackHarmless()
@@ -551,6 +694,12 @@ private slots:
         QTest::newRow("mail after the rest") << "[captcha]\nlifetime_seconds=0\n[mail]\nport=x\n"
                                              << "Konfiguration: captcha/lifetime_seconds muss eine ganze Zahl von 1 bis 604800 sein, nicht \"0\".";
         QTest::newRow("mail") << "[mail]\nport=x\n" << "Konfiguration: [mail] port: eine Zahl von 1 bis 65535 erwartet, nicht \"x\"";
+        QTest::newRow("captcha required") << "[captcha]\nrequired=manchmal\n"
+                                          << "Konfiguration: captcha/required muss auto, always oder never sein, nicht \"manchmal\".";
+        QTest::newRow("error page host with a path") << "[captcha]\nerror_page_hosts=a.example, b.example/x\n"
+                                                     << "Konfiguration: captcha/error_page_hosts: \"b.example/x\" ist kein Rechnername.";
+        QTest::newRow("mails per hour") << "[mail]\nmax_per_recipient_per_hour=0\n"
+                                        << "Konfiguration: [mail] max_per_recipient_per_hour: eine Zahl von 1 bis 1000000 erwartet, nicht \"0\"";
         QTest::newRow("sqlite ignores the connection") << "[database]\nport=nein\npassword_file=fehlt\n" << "";
     }
     void configurationSections()
@@ -598,7 +747,9 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[server]\nlisten=0.0.0.0:9090\nbase=/q\ntrusted_proxies=127.0.0.1, ::1\n"
-                "[limits]\nmax_body_kb=64\nposts_per_minute=0\n");
+                "[limits]\nmax_body_kb=64\nposts_per_minute=0\n"
+                "[captcha]\nrequired=Always\nerror_page_hosts=Fehler.Example, b.example\n"
+                "[mail]\nmax_per_recipient_per_hour=50\n");
         f.close();
         ServerConfig c;
         QString error;
@@ -611,6 +762,9 @@ private slots:
         QCOMPARE(c.postsPerMinute, 0);
         QCOMPARE(c.maxQuestions, 500);
         QCOMPARE(c.maxFields, 10000);
+        QCOMPARE(c.captchaRequired, ServerConfig::CaptchaRequired::Always);
+        QCOMPARE(c.errorPageHosts, (QStringList{QStringLiteral("fehler.example"), QStringLiteral("b.example")}));
+        QCOMPARE(c.mail.maxPerRecipientPerHour, 50);
 
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("[limits]\nmax_fields=viele\n");
@@ -623,6 +777,9 @@ private slots:
         QVERIFY2(ServerConfig::read(QStringLiteral(PRUVEX_BIN_DIR "/pruvex-server.ini"), &sample, &error), qPrintable(error));
         QCOMPARE(sample.port, 8080);
         QCOMPARE(sample.postsPerMinute, 120);
+        QCOMPARE(sample.captchaRequired, ServerConfig::CaptchaRequired::Auto);
+        QVERIFY(sample.errorPageHosts.isEmpty());
+        QCOMPARE(sample.mail.maxPerRecipientPerHour, 200);
     }
 };
 
