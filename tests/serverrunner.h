@@ -1,7 +1,8 @@
 #pragma once
 
 // A quiz server for tests: on 127.0.0.1 at a free port, with its own data
-// folder and a clock the test moves, running on a thread of its own. With
+// folder and a clock the test moves, running on a thread of its own;
+// prepare, when given, sets the server up before it starts serving. With
 // PRUVEX_TEST_POSTGRES set (CTest's run on the test PostgreSQL, see
 // tests/mail/CMakeLists.txt) its store is a fresh PostgreSQL database.
 
@@ -24,7 +25,8 @@
 class RunningServer
 {
 public:
-    explicit RunningServer(const std::function<void(ServerConfig &)> &configure = {})
+    explicit RunningServer(const std::function<void(ServerConfig &)> &configure = {},
+                           const std::function<void(RunningServer &)> &prepare = {})
     {
         config.host = QStringLiteral("127.0.0.1");
         config.port = 0;
@@ -55,6 +57,8 @@ public:
         server = std::make_unique<QuizServer>(config, *store);
         server->setClock([this] { return now.load(); });
         port = server->bind(&error);
+        if (prepare)
+            prepare(*this);
         thread = std::thread([this] { server->run(); });
     }
     ~RunningServer()

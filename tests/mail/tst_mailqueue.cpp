@@ -35,6 +35,8 @@ private slots:
     void givesUpAfterItsTime();
     void twoQueuesTakeEachMailOnce_data();
     void twoQueuesTakeEachMailOnce();
+    void hourlyBoundAndDigest_data();
+    void hourlyBoundAndDigest();
 
 private:
     void addDrivers();
@@ -381,3 +383,81 @@ void TestMailQueue::twoQueuesTakeEachMailOnce()
 
 QTEST_GUILESS_MAIN(TestMailQueue)
 #include "tst_mailqueue.moc"
+
+void TestMailQueue::hourlyBoundAndDigest_data()
+{
+    addDrivers();
+}
+
+// At most max_per_recipient_per_hour mails to a recipient; the rest are
+// deferred and go out as one digest per recipient an hour later. A form
+// with a recipient over the bound is deferred whole and reaches the other
+// recipient in that one's digest, whose own count stays as it was.
+void TestMailQueue::hourlyBoundAndDigest()
+{
+    NEEDS_DRIVER();
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    auto st = openStore();
+    MailSettings ms = settings(sink.port());
+    ms.maxPerRecipientPerHour = 3;
+    std::atomic<qint64> now{QDateTime::currentMSecsSinceEpoch()};
+    MailQueue queue(*st, ms);
+    queue.setClock([&now] { return now.load(); });
+    auto processAll = [&queue] {
+        for (int i = 0; i < 50 && queue.processOne(); ++i) {
+        }
+    };
+    const QString teacher = QStringLiteral("Lehrer@Schule.example");
+    QList<qint64> ids;
+    for (int i = 0; i < 5; ++i) {
+        ids << store(*st, teacher, QString::number(100 + i));
+        queue.submit(ids.last(), QString::number(100 + i), teacher);
+    }
+    const qint64 both = store(*st, teacher + QStringLiteral(", kollegin@gymnasium.example"), QStringLiteral("200"));
+    queue.submit(both, QStringLiteral("200"), teacher + QStringLiteral(", kollegin@gymnasium.example"));
+    processAll();
+    QCOMPARE(sink.messages().size(), 3);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(state(*st, ids[i]).state, i < 3 ? QStringLiteral("sent") : QStringLiteral("deferred"));
+    QCOMPARE(state(*st, both).state, QStringLiteral("deferred"));
+    QVERIFY2(state(*st, both).detail.startsWith(QLatin1String("mehr als 3 Mails in einer Stunde")), qPrintable(state(*st, both).detail));
+
+    // Not yet: the digest is due an hour after the first deferred result.
+    now += 59 * 60 * 1000;
+    processAll();
+    QCOMPARE(sink.messages().size(), 3);
+    now += 60 * 1000;
+    processAll();
+    QVERIFY(sink.waitForMessages(5));
+    const QList<QJsonObject> messages = sink.messages();
+    QCOMPARE(messages.size(), 5);
+    QMap<QString, QJsonObject> digests;
+    for (const QJsonObject &m : messages.mid(3))
+        digests.insert(m.value("rcpt_tos").toArray().at(0).toString(), m);
+    QCOMPARE(digests.keys(), (QStringList{"kollegin@gymnasium.example", "lehrer@schule.example"}));
+    const QJsonObject toTeacher = digests.value("lehrer@schule.example");
+    QCOMPARE(SmtpSink::header(toTeacher, "Subject"), QStringList{"Sammelmail: 3 Quiz-Ergebnisse"});
+    const QString body = toTeacher.value("body").toString();
+    QVERIFY2(body.contains(QRegularExpression(QStringLiteral("\n1\\. \\d\\d\\.\\d\\d\\.\\d{4} [0-9:]{8} UTC, Formular 103, "
+                                                             "\"Erdkunde\": 1 von 1 Fragen richtig \\(100 %\\); Name: Schmidt, "
+                                                             "E-Mail: anna@familie.example\n2\\. .*Formular 104.*\n3\\. .*Formular 200"))),
+             qPrintable(body));
+    QCOMPARE(SmtpSink::header(digests.value("kollegin@gymnasium.example"), "Subject"), QStringList{"Sammelmail: 1 Quiz-Ergebnisse"});
+    QCOMPARE(state(*st, ids[4]).state, QStringLiteral("sent"));
+    QCOMPARE(state(*st, both).state, QStringLiteral("sent"));
+
+    // The hour has passed: mails go out one by one again; the colleague's
+    // bound was never used by the deferred form.
+    for (int i = 0; i < 3; ++i) {
+        const qint64 id = store(*st, QStringLiteral("kollegin@gymnasium.example"), QStringLiteral("300"));
+        queue.submit(id, QStringLiteral("300"), QStringLiteral("kollegin@gymnasium.example"));
+        QCOMPARE(state(*st, id).state, QStringLiteral("queued"));
+    }
+    const qint64 again = store(*st, teacher, QStringLiteral("301"));
+    queue.submit(again, QStringLiteral("301"), teacher);
+    QCOMPARE(state(*st, again).state, QStringLiteral("queued"));
+    processAll();
+    QVERIFY(sink.waitForMessages(9));
+    QCOMPARE(sink.messages().size(), 9);
+}

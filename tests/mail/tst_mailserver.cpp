@@ -3,9 +3,13 @@
 // SMTP server, and two server processes on one PostgreSQL database.
 
 #include "handoff.h"
+#include "mailqueue.h"
 #include "postgres.h"
 #include "serverfixtures.h"
+#include "serverrunner.h"
 #include "smtpsink.h"
+#include "store.h"
+#include "submission.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -15,7 +19,11 @@
 #include <QTest>
 
 #include <httplib.h>
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace ServerFixture;
 
@@ -97,6 +105,49 @@ httplib::Result post(httplib::Client &c, const Fields &fields, const httplib::He
     return c.Post("/quiz/v13/quiz.php", headers, formBody(fields).toStdString(), kForm.c_str());
 }
 
+// One form posted over a socket bound to a loopback address of its own
+// (127.0.0.x), so that the server sees a client of that address. The
+// answer's status, or 0.
+int postFrom(const char *source, int port, const QByteArray &body)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(quint16(port));
+    if (::inet_pton(AF_INET, source, &from.sin_addr) != 1 || ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr) != 1)
+        return 0;
+    const timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0)
+        return 0;
+    const QByteArray request = "POST /quiz/v13/quiz.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    for (qsizetype sent = 0; sent < request.size();) {
+        const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return 0;
+        sent += n;
+    }
+    // The whole answer, up to the server's close; a megabyte at most.
+    QByteArray answer;
+    char buffer[4096];
+    while (answer.size() < 1024 * 1024) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        answer.append(buffer, n);
+    }
+    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+}
+
 QString mailStateOf(const QByteArray &json, int index)
 {
     return QJsonDocument::fromJson(json).array().at(index).toObject().value(QStringLiteral("mail")).toObject().value(
@@ -116,6 +167,7 @@ private slots:
     void hungThenDeadMailServer();
     void twoProcessesOnPostgres();
     void postLimitSharedOnPostgres();
+    void recipientFlood();
 
 private:
     QString writeConfig(const QString &text);
@@ -373,6 +425,88 @@ void TestMailServer::postLimitSharedOnPostgres()
     QCOMPARE(post(cb, form)->status, 200);
     QCOMPARE(post(ca, form)->status, 429);
     QCOMPARE(post(cb, form)->status, 429);
+}
+
+// Forms from several client addresses, each under its per-address limit, to
+// one recipient: at most max_per_recipient_per_hour mails, the other results
+// stored with their mails deferred, and one digest when the hour is over.
+void TestMailServer::recipientFlood()
+{
+    SmtpSink sink;
+    QVERIFY(sink.start());
+    constexpr int perHour = 5;
+    std::unique_ptr<MailQueue> queue;
+    RunningServer s(
+        [&sink](ServerConfig &c) {
+            c.postsPerMinute = 4;
+            c.mail = SmtpSink::settingsFor(sink.port());
+            c.mail.allowedRecipients = QStringLiteral("lehrer@schule.example, @gymnasium.example");
+            c.mail.maxPerRecipientPerHour = perHour;
+        },
+        [&queue](RunningServer &r) {
+            queue = std::make_unique<MailQueue>(*r.store, r.config.mail);
+            queue->setClock([&r] { return r.now.load() * 1000; });
+            r.server->setMailState(MailQueue::describe(r.config.mail));
+            MailQueue *q = queue.get();
+            r.server->setStoredHandler([q](qint64 id, const Submission &sub) { q->submit(id, sub.formId, sub.recipients); });
+            queue->start();
+        });
+    // The queue goes before the store it works on.
+    const auto stopQueue = qScopeGuard([&queue] { queue->stop(); });
+    auto states = [&s] {
+        QString error;
+        QMap<QString, int> count;
+        for (const Store::Row &row : s.store->submissions(QString(), &error))
+            ++count[row.mailState];
+        return count;
+    };
+
+    auto c = s.client();
+    const auto check = c.Get("/quiz/v13/quiz.php?action=checkurl");
+    QVERIFY(check);
+    QVERIFY2(QString::fromStdString(check->body).contains(u"höchstens 5 je Empfänger und Stunde"_qs), check->body.c_str());
+
+    // Five addresses, four forms each: all taken, the per-address limit
+    // holds for each address alone.
+    const QByteArray flood = formBody(quizForm(QStringLiteral("lehrer@schule.example")));
+    for (const char *address : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"})
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(postFrom(address, s.port, flood), 200);
+    QCOMPARE(postFrom("127.0.0.2", s.port, flood), 429);
+    // Another recipient is not held up by the flood.
+    QCOMPARE(postFrom("127.0.0.7", s.port, formBody(quizForm(QStringLiteral("kollege@gymnasium.example"), 4712))), 200);
+
+    QTRY_COMPARE_WITH_TIMEOUT(states().value(QStringLiteral("sent")), perHour + 1, 20000);
+    QCOMPARE(states(), (QMap<QString, int>{{QStringLiteral("sent"), perHour + 1}, {QStringLiteral("deferred"), 20 - perHour}}));
+    QCOMPARE(sink.messages().size(), perHour + 1);
+
+    // The results command shows the deferred mails.
+    QProcess results;
+    results.start(QStringLiteral(PRUVEX_BIN_DIR "/pruvex-server"),
+                  {QStringLiteral("results"), QStringLiteral("--data"), s.dir.path(), QStringLiteral("--format"), QStringLiteral("json")});
+    QVERIFY(results.waitForFinished(20000));
+    const QByteArray json = results.readAllStandardOutput();
+    QCOMPARE(mailStateOf(json, 0), QStringLiteral("sent"));
+    QCOMPARE(mailStateOf(json, perHour), QStringLiteral("deferred"));
+    QCOMPARE(json.count("\"state\": \"deferred\""), 20 - perHour);
+
+    // An hour later: one digest with the deferred results.
+    s.now += 3600;
+    QTRY_COMPARE_WITH_TIMEOUT(states().value(QStringLiteral("sent")), 21, 20000);
+    QVERIFY(sink.waitForMessages(perHour + 2));
+    const QList<QJsonObject> messages = sink.messages();
+    QCOMPARE(messages.size(), perHour + 2);
+    const QJsonObject digest = messages.last();
+    QCOMPARE(digest.value("rcpt_tos").toArray(), QJsonArray{"lehrer@schule.example"});
+    QCOMPARE(SmtpSink::header(digest, "Subject"), QStringList{"Sammelmail: 15 Quiz-Ergebnisse"});
+    const QString body = digest.value("body").toString();
+    QVERIFY2(body.contains(QLatin1String("\n15. ")) && !body.contains(QLatin1String("\n16. ")), qPrintable(body));
+    QCOMPARE(body.count(u"Formular 4711, \"Quiz zur Erdkunde\": "_qs), 15);
+
+    // The window has moved on: the next form is mailed on its own.
+    QCOMPARE(postFrom("127.0.0.8", s.port, flood), 200);
+    QVERIFY(sink.waitForMessages(perHour + 3));
+    QCOMPARE(SmtpSink::header(sink.messages().last(), "Subject").value(0).startsWith(QLatin1String("Sammelmail")), false);
 }
 
 QTEST_GUILESS_MAIN(TestMailServer)
