@@ -287,6 +287,8 @@ QSqlDatabase Store::connection()
     link.lastUsedMs = now;
     if (db.isOpen())
         return db;
+    // The driver reports a broken connection as closed; let it go.
+    db.close();
     {
         QMutexLocker lock(&m_mutex);
         if (now < m_retryAtMs)
@@ -345,7 +347,7 @@ bool Store::attempt(const std::function<bool(QSqlDatabase &, Failure &)> &op, QS
                 // Lost or failing: the next use checks the connection.
                 links[m_id].suspect = true;
                 QSqlQuery probe(db);
-                if (!probe.exec(QStringLiteral("SELECT 1"))) {
+                if (!db.isOpen() || !probe.exec(QStringLiteral("SELECT 1"))) {
                     db.close();
                     why = Fault::Unavailable;
                     if (round == 0 && failure.repeatable)

@@ -552,6 +552,8 @@ private slots:
                                              << "Konfiguration: captcha/lifetime_seconds muss eine ganze Zahl von 1 bis 604800 sein, nicht \"0\".";
         QTest::newRow("mail") << "[mail]\nport=x\n" << "Konfiguration: [mail] port: eine Zahl von 1 bis 65535 erwartet, nicht \"x\"";
         QTest::newRow("sqlite ignores the connection") << "[database]\nport=nein\npassword_file=fehlt\n" << "";
+        QTest::newRow("sqlite synchronous") << "[database]\nsqlite_synchronous=off\n"
+                                            << "Konfiguration: database/sqlite_synchronous muss full oder normal sein, nicht \"off\".";
     }
     void configurationSections()
     {

@@ -237,6 +237,35 @@ private slots:
         QVERIFY2(statuses.value(200) > 0 && statuses.value(400) > 0, qPrintable(QString::number(statuses.value(200))));
     }
 
+    // Posts at once are all acknowledged and stored, on a database that
+    // syncs every commit and keeps its write-ahead log.
+    void durableCommits()
+    {
+        if (onPostgres())
+            QSKIP("the SQLite store's commits");
+        RunningServer s([](ServerConfig &c) { c.postsPerMinute = 0; });
+        const std::string body = formBody(sampleForm()).toStdString();
+        std::atomic<int> ok{0};
+        std::vector<std::thread> clients;
+        for (int t = 0; t < 8; ++t)
+            clients.emplace_back([&] {
+                auto c = s.client();
+                for (int n = 0; n < 4; ++n) {
+                    const auto r = c.Post(kPath, body, kForm);
+                    ok += r && r->status == 200;
+                }
+            });
+        for (auto &t : clients)
+            t.join();
+        QCOMPARE(ok.load(), 32);
+        QCOMPARE(s.stored(), 32);
+        QSqlQuery q(s.store->connection());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 2); // FULL
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+    }
+
     // Under umask 022 the data folder is made 0700 and the database files
     // 0600; an older database file left readable is closed up; a folder
     // others may write to is refused.
