@@ -326,14 +326,14 @@ private slots:
             Program p;
             QVERIFY(p.start(data, {QStringLiteral("--config"), configWithoutLimit(dir)}));
             std::atomic<int> acks{0};
-            std::atomic<bool> stop{false};
             std::mutex mutex;
             std::vector<std::thread> clients;
             for (int t = 0; t < 4; ++t)
                 clients.emplace_back([&, t] {
                     httplib::Client c("127.0.0.1", p.port);
                     c.set_read_timeout(10, 0);
-                    for (int n = 0; n < 5000 && !stop; ++n) {
+                    // Each client ends when the killed server stops answering.
+                    for (int n = 0; n < 5000; ++n) {
                         const QString marker = QStringLiteral("r%1-c%2-n%3").arg(round).arg(t).arg(n);
                         const auto r = c.Post(kPath, formBody(with(sampleForm(), {{QStringLiteral("LName"), marker}})).toStdString(), kForm);
                         if (!r)
@@ -351,7 +351,6 @@ private slots:
             ::kill(pid_t(p.m_process.processId()), SIGKILL);
             for (auto &t : clients)
                 t.join();
-            stop = true;
             QVERIFY(acks >= 100);
         }
         QMap<QString, int> count;
