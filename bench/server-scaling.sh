@@ -35,6 +35,7 @@ run() {
 }
 
 printf '%-28s %14s %10s %10s %14s\n' "" "Auswertungen/s" "p50 ms" "p99 ms" "RSS je Prozess"
-run "SQLite, 1 Prozess" --config "$work/sqlite.ini" "$@"
-run "PostgreSQL, 1 Prozess" --config "$work/postgres.ini" "$@"
-run "PostgreSQL, 2 Prozesse" --config "$work/postgres.ini" --processes 2 "$@"
+run "SQLite, 1 Prozess" --config "$work/sqlite.ini" --synchronous full "$@"
+run "SQLite NORMAL (Messung)" --config "$work/sqlite.ini" --synchronous normal "$@"
+run "PostgreSQL, 1 Prozess" --config "$work/postgres.ini" --synchronous full "$@"
+run "PostgreSQL, 2 Prozesse" --config "$work/postgres.ini" --processes 2 --synchronous full "$@"

@@ -4,11 +4,15 @@
 // server's memory as the submissions pile up.
 //
 //   pruvex-server-bench [--count N] [--clients C] [--address URL [--pid PID]] [--config FILE] [--processes P]
+//                       [--synchronous full|normal|both]
 //
 // Without --address it starts pruvex-server (beside itself) with a fresh
 // data folder, the per-minute limit off, and stops it at the end; with
 // --processes P it starts P of them on the same configuration (which then
 // names a shared PostgreSQL database) and the clients take turns among them.
+// By default it does so twice with the same load: with SQLite's durable
+// commits (synchronous=FULL, each result page after its sync) and with
+// synchronous=NORMAL, to show what durability costs; --synchronous picks one.
 // bench/server-scaling.sh runs SQLite and PostgreSQL side by side.
 
 #include "serverfixtures.h"
@@ -61,84 +65,33 @@ double residentMb(qint64 pid)
 
 int usage()
 {
-    std::fputs("Aufruf: pruvex-server-bench [--count N] [--clients C] [--address URL [--pid PID]] [--config DATEI] [--processes P]\n",
+    std::fputs("Aufruf: pruvex-server-bench [--count N] [--clients C] [--address URL [--pid PID]] [--config DATEI] [--processes P]\n"
+               "                           [--synchronous full|normal|both]\n",
                stderr);
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+QString loadAverage()
 {
-    QCoreApplication app(argc, argv);
-    int count = 100000, clients = 4, processes = 1;
-    qint64 pid = 0;
-    QString address, config;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (i + 1 >= args.size())
-            return usage();
-        const QString v = args[++i];
-        if (args[i - 1] == QLatin1String("--count"))
-            count = v.toInt();
-        else if (args[i - 1] == QLatin1String("--clients"))
-            clients = v.toInt();
-        else if (args[i - 1] == QLatin1String("--address"))
-            address = v;
-        else if (args[i - 1] == QLatin1String("--pid"))
-            pid = v.toLongLong();
-        else if (args[i - 1] == QLatin1String("--config"))
-            config = v;
-        else if (args[i - 1] == QLatin1String("--processes"))
-            processes = v.toInt();
-        else
-            return usage();
-    }
-    if (count <= 0 || clients <= 0 || processes <= 0 || (processes > 1 && !address.isEmpty()))
-        return usage();
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QStringLiteral("?");
+}
 
-    QTemporaryDir dir;
-    std::vector<std::unique_ptr<QProcess>> servers;
-    std::vector<qint64> pids;
-    QStringList addresses;
-    if (!address.isEmpty()) {
-        addresses << address;
-        pids.push_back(pid);
-    } else {
-        if (config.isEmpty()) {
-            config = dir.filePath(QStringLiteral("bench.ini"));
-            QFile f(config);
-            if (!f.open(QIODevice::WriteOnly))
-                return 1;
-            f.write("[limits]\nposts_per_minute=0\n[server]\nthreads=8\n");
-        }
-        for (int p = 0; p < processes; ++p) {
-            auto &server = *servers.emplace_back(std::make_unique<QProcess>());
-            server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/pruvex-server"),
-                         {QStringLiteral("--config"), config, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                          QStringLiteral("--data"), dir.filePath(QStringLiteral("data%1").arg(p))});
-            if (!server.waitForStarted() || !server.waitForReadyRead(10000)) {
-                std::fputs("pruvex-server-bench: pruvex-server startet nicht\n", stderr);
-                return 1;
-            }
-            addresses << QString::fromUtf8(server.readLine()).trimmed();
-            pids.push_back(server.processId());
-        }
-    }
-    std::vector<QUrl> urls;
-    for (const QString &a : std::as_const(addresses))
-        urls.emplace_back(a);
+struct Outcome
+{
+    double rate = 0;
+    double p50 = 0, p99 = 0, max = 0;
+    int failed = 0;
+    std::vector<std::pair<int, double>> memory;
+};
+
+// count posts of body from clients connections, taking turns among urls.
+Outcome load(const std::vector<QUrl> &urls, const std::vector<qint64> &pids, const std::string &body, int count, int clients)
+{
     const std::string path = urls.front().path().toStdString();
-    const std::string body = sampleBody(addresses.front());
-    if (body.empty() || urls.front().port() <= 0)
-        return usage();
-
-    std::printf("pruvex-server-bench: %d Einsendungen, %d Clients, %s, Formular %zu Bytes\n", count, clients,
-                qPrintable(addresses.join(QLatin1String(", "))), body.size());
     std::atomic<int> next{0}, failed{0};
     std::vector<std::vector<float>> latencies{size_t(clients)};
-    std::vector<std::pair<int, double>> memory;
+    Outcome out;
     std::mutex memoryMutex;
     const int step = std::max(1, count / 10);
     QElapsedTimer wall;
@@ -168,32 +121,159 @@ int main(int argc, char *argv[])
                             mb = std::max(mb, residentMb(p));
                     std::lock_guard<std::mutex> lock(memoryMutex);
                     if (mb >= 0)
-                        memory.emplace_back(n + 1, mb);
+                        out.memory.emplace_back(n + 1, mb);
                 }
             }
         });
     for (auto &t : threads)
         t.join();
     const double seconds = wall.nsecsElapsed() / 1e9;
-
     std::vector<float> all;
     for (const auto &l : latencies)
         all.insert(all.end(), l.begin(), l.end());
     std::sort(all.begin(), all.end());
     auto percentile = [&all](double p) { return all.empty() ? 0.0 : double(all[std::min(all.size() - 1, size_t(p * all.size()))]); };
-    std::printf("Auswertungen/s: %.0f  (%d in %.1f s, %d fehlgeschlagen)\n", count / seconds, count, seconds, failed.load());
-    std::printf("Latenz p50: %.2f ms  p99: %.2f ms  max: %.2f ms\n", percentile(0.50), percentile(0.99), double(all.back()));
-    std::sort(memory.begin(), memory.end());
-    if (!memory.empty()) {
+    out.rate = count / seconds;
+    out.p50 = percentile(0.50);
+    out.p99 = percentile(0.99);
+    out.max = all.empty() ? 0.0 : double(all.back());
+    out.failed = failed.load();
+    std::sort(out.memory.begin(), out.memory.end());
+    return out;
+}
+
+void report(const char *name, int count, const Outcome &o)
+{
+    std::printf("%s\n", name);
+    std::printf("Auswertungen/s: %.0f  (%d, %d fehlgeschlagen)\n", o.rate, count, o.failed);
+    std::printf("Latenz p50: %.2f ms  p99: %.2f ms  max: %.2f ms\n", o.p50, o.p99, o.max);
+    if (!o.memory.empty()) {
         std::printf("Speicher des Servers (RSS) nach Einsendungen:");
-        for (const auto &[n, mb] : memory)
+        for (const auto &[n, mb] : o.memory)
             std::printf("  %d: %.1f MB", n, mb);
         std::printf("\n");
     }
-    for (const auto &server : servers)
-        if (server->state() != QProcess::NotRunning) {
-            ::kill(pid_t(server->processId()), SIGTERM);
-            server->waitForFinished(10000);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int count = 100000, clients = 4, processes = 1;
+    qint64 pid = 0;
+    QString address, config, synchronous = QStringLiteral("both");
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (i + 1 >= args.size())
+            return usage();
+        const QString v = args[++i];
+        if (args[i - 1] == QLatin1String("--count"))
+            count = v.toInt();
+        else if (args[i - 1] == QLatin1String("--clients"))
+            clients = v.toInt();
+        else if (args[i - 1] == QLatin1String("--address"))
+            address = v;
+        else if (args[i - 1] == QLatin1String("--pid"))
+            pid = v.toLongLong();
+        else if (args[i - 1] == QLatin1String("--config"))
+            config = v;
+        else if (args[i - 1] == QLatin1String("--processes"))
+            processes = v.toInt();
+        else if (args[i - 1] == QLatin1String("--synchronous"))
+            synchronous = v;
+        else
+            return usage();
+    }
+    if (count <= 0 || clients <= 0 || processes <= 0 || (processes > 1 && !address.isEmpty()) ||
+        !QStringList{QStringLiteral("full"), QStringLiteral("normal"), QStringLiteral("both")}.contains(synchronous))
+        return usage();
+
+    QTemporaryDir dir;
+    QString baseConfig;
+    if (address.isEmpty()) {
+        if (!config.isEmpty()) {
+            QFile f(config);
+            if (!f.open(QIODevice::ReadOnly))
+                return usage();
+            baseConfig = QString::fromUtf8(f.readAll());
+        } else {
+            baseConfig = QStringLiteral("[limits]\nposts_per_minute=0\n[server]\nthreads=8\n");
         }
-    return failed.load() == 0 ? 0 : 1;
+    }
+    struct Mode
+    {
+        const char *name;
+        const char *value;
+    };
+    std::vector<Mode> modes;
+    if (!address.isEmpty())
+        modes.push_back({"", ""});
+    if (address.isEmpty() && synchronous != QLatin1String("normal"))
+        modes.push_back({"dauerhaft (synchronous=FULL)", "full"});
+    if (address.isEmpty() && synchronous != QLatin1String("full"))
+        modes.push_back({"synchronous=NORMAL", "normal"});
+
+    std::printf("pruvex-server-bench: %d Einsendungen, %d Clients, Last vorher %s\n", count, clients, qPrintable(loadAverage()));
+    std::vector<std::pair<const Mode *, Outcome>> outcomes;
+    int runs = 0;
+    for (const Mode &mode : modes) {
+        std::vector<std::unique_ptr<QProcess>> servers;
+        std::vector<qint64> pids;
+        QStringList addresses;
+        if (!address.isEmpty()) {
+            addresses << address;
+            pids.push_back(pid);
+        } else {
+            const QString modeConfig = dir.filePath(QStringLiteral("bench-%1.ini").arg(QLatin1String(mode.value)));
+            QFile f(modeConfig);
+            if (!f.open(QIODevice::WriteOnly))
+                return 1;
+            // The key for measuring only; a second [database] adds to the first.
+            f.write((baseConfig + QStringLiteral("\n[database]\nsqlite_synchronous=%1\n").arg(QLatin1String(mode.value))).toUtf8());
+            f.close();
+            for (int p = 0; p < processes; ++p) {
+                auto &server = *servers.emplace_back(std::make_unique<QProcess>());
+                server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/pruvex-server"),
+                             {QStringLiteral("--config"), modeConfig, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                              QStringLiteral("--data"), dir.filePath(QStringLiteral("data%1-%2").arg(runs).arg(p))});
+                if (!server.waitForStarted() || !server.waitForReadyRead(10000)) {
+                    std::fputs("pruvex-server-bench: pruvex-server startet nicht\n", stderr);
+                    return 1;
+                }
+                addresses << QString::fromUtf8(server.readLine()).trimmed();
+                pids.push_back(server.processId());
+            }
+        }
+        ++runs;
+        std::vector<QUrl> urls;
+        for (const QString &a : std::as_const(addresses))
+            urls.emplace_back(a);
+        const std::string body = sampleBody(addresses.front());
+        if (body.empty() || urls.front().port() <= 0)
+            return usage();
+        std::printf("%s%s%s, Formular %zu Bytes\n", mode.name, *mode.name ? ": " : "", qPrintable(addresses.join(QLatin1String(", "))),
+                    body.size());
+        // A short warm-up, not counted.
+        load(urls, pids, body, std::min(1000, count / 10 + 1), clients);
+        const Outcome o = load(urls, pids, body, count, clients);
+        report(mode.name, count, o);
+        outcomes.emplace_back(&mode, o);
+        for (const auto &server : servers)
+            if (server->state() != QProcess::NotRunning) {
+                ::kill(pid_t(server->processId()), SIGTERM);
+                server->waitForFinished(10000);
+            }
+    }
+    if (outcomes.size() > 1) {
+        std::printf("\n%-30s %14s %8s %8s %8s %8s\n", "", "Auswertungen/s", "p50 ms", "p99 ms", "max ms", "Fehler");
+        for (const auto &[mode, o] : outcomes)
+            std::printf("%-30s %14.0f %8.2f %8.2f %8.2f %8d\n", mode->name, o.rate, o.p50, o.p99, o.max, o.failed);
+    }
+    std::printf("Last nachher %s\n", qPrintable(loadAverage()));
+    int failed = 0;
+    for (const auto &[mode, o] : outcomes)
+        failed += o.failed;
+    return failed == 0 ? 0 : 1;
 }

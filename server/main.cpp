@@ -170,8 +170,8 @@ int main(int argc, char *argv[])
         config.basePath = ServerConfig::normaliseBasePath(a.base);
     if (!a.data.isEmpty())
         config.dataDir = QDir::current().absoluteFilePath(a.data);
-    if (config.qtDriver() == QLatin1String("QSQLITE") && !QDir().mkpath(config.dataFolder()))
-        return fail(QStringLiteral("Der Datenordner %1 lässt sich nicht anlegen.").arg(config.dataFolder()));
+    if (config.qtDriver() == QLatin1String("QSQLITE") && !Store::prepareFolder(config.dataFolder(), &error))
+        return fail(error);
 
     Store store(config.storeOptions());
     if (!store.open(&error))

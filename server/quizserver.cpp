@@ -43,6 +43,13 @@ void sendError(httplib::Response &res, int status, const QString &title, const Q
     sendPage(res, status, Pages::error(title, message));
 }
 
+// The database cannot be reached or fails: try again shortly.
+void sendUnavailable(httplib::Response &res, const QString &message)
+{
+    res.set_header("Retry-After", "10");
+    sendError(res, 503, QStringLiteral("Vorübergehend nicht verfügbar"), message);
+}
+
 // The value of one cookie of the request; empty when not sent.
 QString cookie(const httplib::Request &req, const char *name)
 {
@@ -250,14 +257,14 @@ std::optional<bool> QuizServer::captchaRequired(const Submission &s)
     return served;
 }
 
-bool QuizServer::markCaptchaForm(const QString &formId, QString *error)
+bool QuizServer::markCaptchaForm(const QString &formId, QString *error, Store::Fault *fault)
 {
     {
         std::lock_guard lock(m_captchaFormsMutex);
         if (m_captchaForms.contains(formId))
             return true;
     }
-    if (!m_store.markCaptchaForm(formId, m_clock(), error))
+    if (!m_store.markCaptchaForm(formId, m_clock(), error, fault))
         return false;
     std::lock_guard lock(m_captchaFormsMutex);
     // Only a memo of the database; pictures for many made-up ids must not
@@ -370,9 +377,14 @@ void QuizServer::captchaImage(const httplib::Request &req, httplib::Response &re
     const QString code = Captcha::newCode();
     const QString formId = QString::number(id.toInt());
     QString error;
-    if (!markCaptchaForm(formId, &error) || !m_store.issueCaptcha(formId, token, address, code, m_clock(), &error)) {
+    Store::Fault fault = Store::Fault::None;
+    if (!markCaptchaForm(formId, &error, &fault)
+        || !m_store.issueCaptcha(formId, token, address, code, m_clock(), &error, &fault)) {
         qWarning("pruvex-server: Captcha nicht gespeichert: %s", qPrintable(error));
-        sendError(res, 503, QStringLiteral("Vorübergehend nicht verfügbar"), QStringLiteral("Das Captcha kann gerade nicht erzeugt werden."));
+        if (fault == Store::Fault::Unavailable)
+            sendUnavailable(res, QStringLiteral("Das Captcha kann gerade nicht erzeugt werden."));
+        else
+            sendError(res, 500, QStringLiteral("Interner Fehler"), QStringLiteral("Das Captcha konnte nicht erzeugt werden."));
         return;
     }
     // A page on another site loads the picture cross-site: only a Secure
@@ -471,14 +483,18 @@ void QuizServer::handlePost(const httplib::Request &req, httplib::Response &res,
 
     const std::optional<bool> needsCode = captchaRequired(s);
     if (!needsCode) {
-        sendError(res, 503, QStringLiteral("Vorübergehend nicht verfügbar"),
-                  QStringLiteral("Ihre Antworten konnten gerade nicht geprüft werden. Bitte gehen Sie zurück und senden Sie in "
-                                 "einigen Minuten noch einmal."));
+        sendUnavailable(res, QStringLiteral("Ihre Antworten konnten gerade nicht geprüft werden. Bitte gehen Sie zurück und "
+                                            "senden Sie in einigen Minuten noch einmal."));
         return;
     }
     if (*needsCode) {
         const Store::CaptchaCheck check =
             m_store.useCaptcha(s.formId, cookie(req, kCookie), address, s.captchaInput, m_clock(), m_config.captchaLifetimeSeconds);
+        if (check == Store::CaptchaCheck::Unavailable) {
+            sendUnavailable(res, QStringLiteral("Der Sicherheitscode kann gerade nicht geprüft werden; Ihre Antworten wurden nicht "
+                                                "gespeichert. Bitte gehen Sie zurück und senden Sie in einigen Minuten noch einmal."));
+            return;
+        }
         if (check != Store::CaptchaCheck::Right) {
             if (mayRedirectTo(req, s.captchaErrorPage)) {
                 res.status = 303;
@@ -514,11 +530,18 @@ void QuizServer::handlePost(const httplib::Request &req, httplib::Response &res,
     QString error;
     qint64 id = 0;
     const QString time = QDateTime::fromSecsSinceEpoch(m_clock(), Qt::UTC).toString(Qt::ISODate);
-    if (!m_store.saveSubmission(s, time, &id, &error)) {
+    Store::Fault fault = Store::Fault::None;
+    // Back only once the submission is committed to disk: no result page
+    // for a submission that could still be lost.
+    if (!m_store.saveSubmission(s, time, &id, &error, &fault)) {
         qWarning("pruvex-server: Formular %s nicht gespeichert: %s", qPrintable(s.formId), qPrintable(error));
-        sendError(res, 503, QStringLiteral("Vorübergehend nicht verfügbar"),
-                  QStringLiteral("Ihre Antworten konnten gerade nicht gespeichert werden. Bitte gehen Sie zurück und senden Sie in "
-                                 "einigen Minuten noch einmal."));
+        if (fault == Store::Fault::Unavailable)
+            sendUnavailable(res, QStringLiteral("Ihre Antworten konnten gerade nicht gespeichert werden. Bitte gehen Sie zurück und "
+                                                "senden Sie in einigen Minuten noch einmal."));
+        else
+            sendError(res, 500, QStringLiteral("Interner Fehler"),
+                      QStringLiteral("Ihre Antworten konnten nicht gespeichert werden. Bitte melden Sie das der Person, die das "
+                                     "Quiz veröffentlicht hat."));
         return;
     }
     if (m_stored)

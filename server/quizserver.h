@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-class Store;
+#include "store.h"
 struct Submission;
 
 namespace httplib {
@@ -66,7 +66,7 @@ private:
     bool isPublishedForm(const QString &formId) const;
     // Notes that formId was served a picture (in the database, which every
     // server process on it reads, and in memory).
-    bool markCaptchaForm(const QString &formId, QString *error);
+    bool markCaptchaForm(const QString &formId, QString *error, Store::Fault *fault);
     // The quiz's captcha error page is only followed to the host of the
     // page that posted (Origin, else Referer) or to a listed host.
     bool mayRedirectTo(const httplib::Request &req, const QString &address) const;

@@ -102,6 +102,12 @@ bool readServer(QSettings &ini, ServerConfig *c, QString *error)
         *error = QStringLiteral("Konfiguration: database/driver muss sqlite oder postgresql sein, nicht \"%1\".").arg(c->databaseDriver);
         return false;
     }
+    const QString synchronous = readText(ini, "database/sqlite_synchronous", QStringLiteral("full")).toLower();
+    if (synchronous != QLatin1String("full") && synchronous != QLatin1String("normal")) {
+        *error = QStringLiteral("Konfiguration: database/sqlite_synchronous muss full oder normal sein, nicht \"%1\".").arg(synchronous);
+        return false;
+    }
+    c->sqliteDurable = synchronous == QLatin1String("full");
     return readInt(ini, "server/read_timeout", 1, 3600, &c->readTimeoutSeconds, error) &&
            readInt(ini, "server/write_timeout", 1, 3600, &c->writeTimeoutSeconds, error) &&
            readInt(ini, "server/threads", 1, 256, &c->threads, error) &&
@@ -289,6 +295,7 @@ Store::Options ServerConfig::storeOptions() const
     if (o.driver == QLatin1String("QSQLITE")) {
         const QString file = databaseName.isEmpty() ? QStringLiteral("pruvex-server.sqlite") : databaseName;
         o.databaseName = QDir(dataFolder()).absoluteFilePath(file);
+        o.durable = sqliteDurable;
         return o;
     }
     o.databaseName = databaseName.isEmpty() ? QStringLiteral("pruvex") : databaseName;

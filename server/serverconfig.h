@@ -30,6 +30,10 @@ struct ServerConfig
     int databasePort = 5432;
     QString databaseUser;
     QString databasePassword;
+    // sqlite only: "full" (the default) syncs every commit before the result
+    // page goes out; "normal" may lose acknowledged results in a power cut
+    // and exists to measure what durability costs.
+    bool sqliteDurable = true;
 
     // [limits]
     int maxBodyKb = 256;

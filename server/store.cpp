@@ -4,11 +4,22 @@
 #include "submission.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -17,6 +28,95 @@ std::atomic<int> postsCounted{0};
 std::atomic<int> mailsCounted{0};
 std::atomic<int> nextThreadId{0};
 thread_local const int threadId = nextThreadId++;
+
+// A PostgreSQL connection unused for this long is checked before use: the
+// server may have restarted meanwhile.
+constexpr qint64 idleCheckMs = 1000;
+// Reconnecting waits this long after a failed attempt, doubling up to the
+// most.
+constexpr qint64 firstBackoffMs = 100;
+constexpr qint64 mostBackoffMs = 5000;
+
+// How this thread last found its connection to one store.
+struct Link
+{
+    qint64 lastUsedMs = 0;
+    bool suspect = false; // a statement failed on it
+};
+thread_local std::unordered_map<int, Link> links;
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// Text as every database holds it: PostgreSQL refuses a NUL in text and a
+// lone surrogate cannot be written as UTF-8, so both become U+FFFD; a null
+// string, which would be bound as NULL, becomes empty.
+QString storable(const QString &s)
+{
+    if (s.isNull())
+        return QStringLiteral("");
+    QString out = s;
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s.at(i).unicode();
+        bool bad = c == 0;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < n && QChar::isLowSurrogate(s.at(i + 1).unicode()))
+                ++i;
+            else
+                bad = true;
+        } else if (QChar::isLowSurrogate(c)) {
+            bad = true;
+        }
+        if (bad)
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+// The client's address as the captcha and post tables keep it (64 characters).
+QString addressColumn(const QString &address)
+{
+    return storable(address).left(64);
+}
+
+// The SQLite database file and its WAL and shared-memory files are private
+// to the server's user whatever the umask: a new database file is made 0600
+// before SQLite opens it (SQLite gives its -wal and -shm files the mode of
+// the database), and the files of an older start are closed up.
+bool makePrivate(const QString &path, QString *error)
+{
+    const QByteArray file = QFile::encodeName(path);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QByteArray name = file + suffix;
+        struct stat st;
+        if (::stat(name.constData(), &st) == 0) {
+            if ((st.st_mode & 07777) != 0600 && ::chmod(name.constData(), 0600) != 0) {
+                *error = QStringLiteral("Die Rechte von %1 lassen sich nicht auf 0600 setzen: %2")
+                             .arg(QFile::decodeName(name), QString::fromLocal8Bit(std::strerror(errno)));
+                return false;
+            }
+        } else if (!*suffix) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            const bool made = fd >= 0 && ::fchmod(fd, 0600) == 0;
+            const int why = errno;
+            if (fd >= 0)
+                ::close(fd);
+            if (!made) {
+                *error = QStringLiteral("Die Datenbank %1 lässt sich nicht anlegen: %2").arg(path, QString::fromLocal8Bit(std::strerror(why)));
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 // The schema, one entry per version, oldest first; never change a released
 // entry, add a new one. "%ID%" is the driver's auto-numbered key column.
@@ -114,14 +214,32 @@ QString mailStamp(qint64 ms)
 
 } // namespace
 
+struct Store::PendingRow
+{
+    QVariantList values;
+    qint64 id = 0;
+    bool done = false;
+    bool ok = false;
+    Fault fault = Fault::None;
+    QString error;
+};
+
 Store::Store(Options options)
     : m_options(std::move(options))
-    , m_prefix(QStringLiteral("pruvex-store-%1-").arg(nextStoreId++))
+    , m_id(nextStoreId++)
+    , m_prefix(QStringLiteral("pruvex-store-%1-").arg(m_id))
 {
 }
 
 Store::~Store()
 {
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_writerStop = true;
+    }
+    m_writeWake.notify_all();
+    if (m_writer.joinable())
+        m_writer.join();
     QMutexLocker lock(&m_mutex);
     for (const QString &name : std::as_const(m_connections))
         QSqlDatabase::removeDatabase(name);
@@ -137,34 +255,147 @@ QString Store::dialect(const QString &sql) const
     return s;
 }
 
+bool Store::postgres() const
+{
+    return m_options.driver == QLatin1String("QPSQL");
+}
+
+bool Store::openConnection(QSqlDatabase &db)
+{
+    if (!db.open())
+        return false;
+    QSqlQuery q(db);
+    if (!postgres()) {
+        // FULL syncs the WAL at every commit, so a commit survives a power cut.
+        return q.exec(m_options.durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
+    // A result is acknowledged after its commit: the commit must wait for
+    // the disk even where the server's default says otherwise.
+    if (!q.exec(QStringLiteral("SHOW synchronous_commit")) || !q.next())
+        return false;
+    if (q.value(0).toString() == QLatin1String("off"))
+        return q.exec(QStringLiteral("SET synchronous_commit TO on"));
+    return true;
+}
+
 QSqlDatabase Store::connection()
 {
     const QString name = m_prefix + QString::number(threadId);
-    if (QSqlDatabase::contains(name))
-        return QSqlDatabase::database(name, false);
-    QSqlDatabase db = QSqlDatabase::addDatabase(m_options.driver, name);
-    db.setDatabaseName(m_options.databaseName);
-    if (!m_options.host.isEmpty())
-        db.setHostName(m_options.host);
-    if (m_options.port > 0)
-        db.setPort(m_options.port);
-    if (!m_options.user.isEmpty())
-        db.setUserName(m_options.user);
-    if (!m_options.password.isEmpty())
-        db.setPassword(m_options.password);
-    if (m_options.driver == QLatin1String("QSQLITE"))
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    if (db.open() && m_options.driver == QLatin1String("QSQLITE")) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    QSqlDatabase db;
+    if (QSqlDatabase::contains(name)) {
+        db = QSqlDatabase::database(name, false);
+    } else {
+        db = QSqlDatabase::addDatabase(m_options.driver, name);
+        db.setDatabaseName(m_options.databaseName);
+        if (!m_options.host.isEmpty())
+            db.setHostName(m_options.host);
+        if (m_options.port > 0)
+            db.setPort(m_options.port);
+        if (!m_options.user.isEmpty())
+            db.setUserName(m_options.user);
+        if (!m_options.password.isEmpty())
+            db.setPassword(m_options.password);
+        db.setConnectOptions(postgres() ? QStringLiteral("connect_timeout=5") : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        QMutexLocker lock(&m_mutex);
+        m_connections << name;
     }
+    if (!postgres()) {
+        if (!db.isOpen() && !openConnection(db))
+            db.close();
+        return db;
+    }
+
+    Link &link = links[m_id];
+    const qint64 now = monotonicMs();
+    if (db.isOpen() && (link.suspect || now - link.lastUsedMs > idleCheckMs)) {
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT 1")))
+            db.close();
+    }
+    link.suspect = false;
+    link.lastUsedMs = now;
+    if (db.isOpen())
+        return db;
+    // The driver reports a broken connection as closed; let it go.
+    db.close();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (now < m_retryAtMs)
+            return db;
+    }
+    const bool opened = openConnection(db);
+    if (!opened)
+        db.close();
     QMutexLocker lock(&m_mutex);
-    m_connections << name;
+    if (opened) {
+        m_connectFailures = 0;
+        m_retryAtMs = 0;
+    } else {
+        m_retryAtMs = monotonicMs() + qMin(mostBackoffMs, firstBackoffMs << qMin(m_connectFailures, 10));
+        ++m_connectFailures;
+    }
     return db;
+}
+
+Store::Fault Store::faultOf(const QSqlError &error) const
+{
+    const QString code = error.nativeErrorCode();
+    if (postgres()) {
+        // SQLSTATE: a connection, resource, operator or system failure, or
+        // a conflict that a new try resolves, is the database failing.
+        // No code: no answer came.
+        static const QStringList failing = {QStringLiteral("08"), QStringLiteral("53"), QStringLiteral("57"), QStringLiteral("58"),
+                                            QStringLiteral("40"), QStringLiteral("55"), QStringLiteral("XX")};
+        return code.size() != 5 || failing.contains(code.left(2)) ? Fault::Unavailable : Fault::Refused;
+    }
+    // SQLite's result codes: a constraint, a value too big or of the wrong
+    // type is refused; everything else (busy, locked, read-only, I/O, full
+    // disk, cannot open) is the database failing.
+    bool ok = false;
+    const int primary = code.toInt(&ok) & 0xff;
+    return ok && (primary == 18 || primary == 19 || primary == 20) ? Fault::Refused : Fault::Unavailable;
+}
+
+bool Store::attempt(const std::function<bool(QSqlDatabase &, Failure &)> &op, QString *error, Fault *fault)
+{
+    for (int round = 0;; ++round) {
+        QSqlDatabase db = connection();
+        Failure failure;
+        Fault why = Fault::Unavailable;
+        if (!db.isOpen()) {
+            failure.text = QStringLiteral("Die Datenbank ist nicht erreichbar: %1").arg(db.lastError().text());
+        } else if (op(db, failure)) {
+            if (fault)
+                *fault = Fault::None;
+            return true;
+        } else {
+            if (failure.text.isEmpty())
+                failure.text = failure.error.text();
+            why = faultOf(failure.error);
+            if (postgres()) {
+                // Lost or failing: the next use checks the connection.
+                links[m_id].suspect = true;
+                QSqlQuery probe(db);
+                if (!db.isOpen() || !probe.exec(QStringLiteral("SELECT 1"))) {
+                    db.close();
+                    why = Fault::Unavailable;
+                    if (round == 0 && failure.repeatable)
+                        continue;
+                }
+            }
+        }
+        if (error)
+            *error = failure.text;
+        if (fault)
+            *fault = why;
+        return false;
+    }
 }
 
 bool Store::open(QString *error)
 {
+    if (!postgres() && !makePrivate(m_options.databaseName, error))
+        return false;
     QSqlDatabase db = connection();
     if (!db.isOpen()) {
         *error = QStringLiteral("Die Datenbank %1 lässt sich nicht öffnen: %2").arg(m_options.databaseName, db.lastError().text());
@@ -179,6 +410,37 @@ bool Store::open(QString *error)
         }
     }
     return migrate(error);
+}
+
+bool Store::prepareFolder(const QString &path, QString *error)
+{
+    const QByteArray folder = QFile::encodeName(QDir::cleanPath(path));
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0) {
+        // The parents as usual, the data folder itself for the server's user only.
+        const QString parent = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(parent) || (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) ||
+            ::stat(folder.constData(), &st) != 0) {
+            *error = QStringLiteral("Der Datenordner %1 lässt sich nicht anlegen.").arg(path);
+            return false;
+        }
+        if ((st.st_mode & 07777) != 0700)
+            ::chmod(folder.constData(), 0700);
+        return true;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *error = QStringLiteral("Der Datenordner %1 ist kein Ordner.").arg(path);
+        return false;
+    }
+    // Whoever may write there could swap the database for another.
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        *error = QStringLiteral("Der Datenordner %1 hat die Rechte %2: andere Benutzer dürfen dort schreiben. Der Server startet "
+                                "so nicht; erlauben Sie das Schreiben nur dem Benutzer des Servers (chmod 700 %1).")
+                     .arg(path)
+                     .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        return false;
+    }
+    return true;
 }
 
 int Store::newestSchemaVersion()
@@ -247,302 +509,524 @@ QJsonArray Store::questionsJson(const Submission &s)
 {
     QJsonArray questions;
     for (const QuestionResult &q : s.questions) {
+        QStringList answers;
+        for (const QString &a : q.answers)
+            answers << storable(a);
         QJsonObject o;
-        o.insert(QStringLiteral("type"), q.type);
-        o.insert(QStringLiteral("text"), q.text);
-        o.insert(QStringLiteral("answers"), QJsonArray::fromStringList(q.answers));
+        o.insert(QStringLiteral("type"), storable(q.type));
+        o.insert(QStringLiteral("text"), storable(q.text));
+        o.insert(QStringLiteral("answers"), QJsonArray::fromStringList(answers));
         o.insert(QStringLiteral("right"), q.right ? QJsonValue(*q.right) : QJsonValue(QJsonValue::Null));
         questions.append(o);
     }
     return questions;
 }
 
-bool Store::saveSubmission(const Submission &s, const QString &time, qint64 *id, QString *error)
+namespace {
+
+const char *const insertSubmission = "INSERT INTO submissions (created_at, form_id, subject, right_count, scored_count, questions,"
+                                     " address, recipients) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+
+} // namespace
+
+bool Store::saveSubmission(const Submission &s, const QString &time, qint64 *id, QString *error, Fault *fault)
 {
     QJsonObject address;
     for (const auto &[name, value] : s.address)
-        address.insert(name, value);
-    QSqlQuery q(connection());
-    q.prepare(QStringLiteral("INSERT INTO submissions (created_at, form_id, subject, right_count, scored_count, questions, address,"
-                             " recipients) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(time);
-    q.addBindValue(s.formId);
-    q.addBindValue(s.subject);
-    q.addBindValue(s.right);
-    q.addBindValue(s.scored);
-    q.addBindValue(QString::fromUtf8(QJsonDocument(questionsJson(s)).toJson(QJsonDocument::Compact)));
-    q.addBindValue(QString::fromUtf8(QJsonDocument(address).toJson(QJsonDocument::Compact)));
-    q.addBindValue(s.recipients);
-    if (!q.exec()) {
-        *error = sqlError(q);
-        return false;
+        address.insert(storable(name), storable(value));
+    const QVariantList values = {storable(time),
+                                 storable(s.formId),
+                                 storable(s.subject),
+                                 s.right,
+                                 s.scored,
+                                 QString::fromUtf8(QJsonDocument(questionsJson(s)).toJson(QJsonDocument::Compact)),
+                                 QString::fromUtf8(QJsonDocument(address).toJson(QJsonDocument::Compact)),
+                                 storable(s.recipients)};
+
+    if (!postgres()) {
+        // Handed to the writer thread, which commits it with the others
+        // waiting; back here once that commit is synced.
+        PendingRow row;
+        row.values = values;
+        {
+            std::unique_lock lock(m_writeMutex);
+            if (!m_writer.joinable() && !m_writerStop)
+                m_writer = std::thread([this] { runWriter(); });
+            m_queue.push_back(&row);
+            m_writeWake.notify_one();
+            m_written.wait(lock, [&row] { return row.done; });
+        }
+        if (fault)
+            *fault = row.fault;
+        if (!row.ok) {
+            if (error)
+                *error = row.error;
+            return false;
+        }
+        if (id)
+            *id = row.id;
+        return true;
     }
-    if (id)
-        *id = q.lastInsertId().toLongLong();
-    return true;
+
+    // One transaction: a failure before its commit leaves nothing behind,
+    // so a lost connection may be opened anew and the row written again.
+    return attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            if (!db.transaction()) {
+                failure.error = db.lastError();
+                return false;
+            }
+            QSqlQuery q(db);
+            q.prepare(QString::fromLatin1(insertSubmission));
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            if (!q.exec()) {
+                failure.error = q.lastError();
+                db.rollback();
+                return false;
+            }
+            const qint64 newId = q.lastInsertId().toLongLong();
+            q.finish();
+            if (!db.commit()) {
+                // The commit may have happened without its answer arriving.
+                failure.error = db.lastError();
+                failure.repeatable = false;
+                db.rollback();
+                return false;
+            }
+            if (id)
+                *id = newId;
+            return true;
+        },
+        error, fault);
+}
+
+void Store::runWriter()
+{
+    for (;;) {
+        std::vector<PendingRow *> rows;
+        {
+            std::unique_lock lock(m_writeMutex);
+            m_writeWake.wait(lock, [this] { return m_writerStop || !m_queue.empty(); });
+            if (m_queue.empty())
+                break;
+            rows.swap(m_queue);
+        }
+        writeRows(rows);
+        {
+            std::lock_guard lock(m_writeMutex);
+            for (PendingRow *row : rows)
+                row->done = true;
+        }
+        m_written.notify_all();
+    }
+    QSqlDatabase db = connection();
+    db.close();
+}
+
+void Store::writeRows(const std::vector<PendingRow *> &rows)
+{
+    auto failAll = [&](const QSqlError &e, const QString &text) {
+        for (PendingRow *row : rows) {
+            row->ok = false;
+            row->fault = faultOf(e);
+            row->error = text.isEmpty() ? e.text() : text;
+        }
+    };
+    QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        failAll(db.lastError(), QStringLiteral("Die Datenbank lässt sich nicht öffnen: %1").arg(db.lastError().text()));
+        return;
+    }
+    QSqlQuery q(db);
+    // The write lock from the start, so that a busy database is waited for
+    // here (busy time-out) rather than failing at the first insert.
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        failAll(q.lastError(), QString());
+        return;
+    }
+    q.prepare(QString::fromLatin1(insertSubmission));
+    for (PendingRow *row : rows) {
+        for (const QVariant &v : row->values)
+            q.addBindValue(v);
+        if (!q.exec()) {
+            const QSqlError e = q.lastError();
+            q.finish();
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            if (rows.size() > 1) {
+                // One row the database refuses must not take the others
+                // with it: each on its own.
+                for (PendingRow *single : rows)
+                    writeRows({single});
+            } else {
+                failAll(e, QString());
+            }
+            return;
+        }
+        row->id = q.lastInsertId().toLongLong();
+    }
+    q.finish();
+    QSqlQuery commit(db);
+    if (!commit.exec(QStringLiteral("COMMIT"))) {
+        failAll(commit.lastError(), QString());
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return;
+    }
+    for (PendingRow *row : rows) {
+        row->ok = true;
+        row->fault = Fault::None;
+    }
 }
 
 QList<Store::Row> Store::submissions(const QString &formId, QString *error)
 {
     QList<Row> rows;
-    QSqlQuery q(connection());
-    q.setForwardOnly(true);
-    QString sql = QStringLiteral("SELECT id, created_at, form_id, subject, right_count, scored_count, questions, address, mail_state,"
-                                 " mail_detail FROM submissions");
-    if (!formId.isEmpty())
-        sql += QStringLiteral(" WHERE form_id = ?");
-    sql += QStringLiteral(" ORDER BY id");
-    q.prepare(sql);
-    if (!formId.isEmpty())
-        q.addBindValue(formId);
-    if (!q.exec()) {
-        *error = sqlError(q);
-        return rows;
-    }
-    while (q.next()) {
-        Row r;
-        r.id = q.value(0).toLongLong();
-        r.time = q.value(1).toString();
-        r.formId = q.value(2).toString();
-        r.subject = q.value(3).toString();
-        r.right = q.value(4).toInt();
-        r.scored = q.value(5).toInt();
-        r.questions = QJsonDocument::fromJson(q.value(6).toString().toUtf8()).array();
-        r.address = QJsonDocument::fromJson(q.value(7).toString().toUtf8()).object();
-        r.mailState = q.value(8).toString();
-        r.mailDetail = q.value(9).toString();
-        rows << r;
-    }
+    attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            QString sql = QStringLiteral("SELECT id, created_at, form_id, subject, right_count, scored_count, questions, address,"
+                                         " mail_state, mail_detail FROM submissions");
+            if (!formId.isEmpty())
+                sql += QStringLiteral(" WHERE form_id = ?");
+            sql += QStringLiteral(" ORDER BY id");
+            q.prepare(sql);
+            if (!formId.isEmpty())
+                q.addBindValue(formId);
+            if (!q.exec()) {
+                failure.error = q.lastError();
+                return false;
+            }
+            while (q.next()) {
+                Row r;
+                r.id = q.value(0).toLongLong();
+                r.time = q.value(1).toString();
+                r.formId = q.value(2).toString();
+                r.subject = q.value(3).toString();
+                r.right = q.value(4).toInt();
+                r.scored = q.value(5).toInt();
+                r.questions = QJsonDocument::fromJson(q.value(6).toString().toUtf8()).array();
+                r.address = QJsonDocument::fromJson(q.value(7).toString().toUtf8()).object();
+                r.mailState = q.value(8).toString();
+                r.mailDetail = q.value(9).toString();
+                rows << r;
+            }
+            return true;
+        },
+        error, nullptr);
     return rows;
 }
 
 bool Store::issueCaptcha(const QString &formId, const QString &token, const QString &address, const QString &code, qint64 now,
-                         QString *error)
+                         QString *error, Fault *fault)
 {
-    QSqlDatabase db = connection();
-    QSqlQuery q(db);
     // Now and then, codes long past their time go.
-    if (++m_issued % 200 == 1) {
-        q.prepare(QStringLiteral("DELETE FROM captchas WHERE issued_at < ?"));
-        q.addBindValue(now - 7 * 24 * 3600);
-        q.exec();
-    }
-    q.prepare(QStringLiteral("INSERT INTO captchas (form_id, client_token, client_addr, code, issued_at) VALUES (?, ?, ?, ?, ?)"));
-    q.addBindValue(formId);
-    q.addBindValue(token);
-    q.addBindValue(address);
-    q.addBindValue(code);
-    q.addBindValue(now);
-    if (!q.exec()) {
-        *error = sqlError(q);
-        return false;
-    }
-    return true;
+    const bool sweep = ++m_issued % 200 == 1;
+    return attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            QSqlQuery q(db);
+            if (sweep) {
+                q.prepare(QStringLiteral("DELETE FROM captchas WHERE issued_at < ?"));
+                q.addBindValue(now - 7 * 24 * 3600);
+                q.exec();
+            }
+            // Written again after a lost connection, a code is at worst
+            // kept twice.
+            q.prepare(QStringLiteral("INSERT INTO captchas (form_id, client_token, client_addr, code, issued_at) VALUES (?, ?, ?, ?, ?)"));
+            q.addBindValue(storable(formId));
+            q.addBindValue(addressColumn(token));
+            q.addBindValue(addressColumn(address));
+            q.addBindValue(storable(code));
+            q.addBindValue(now);
+            if (!q.exec()) {
+                failure.error = q.lastError();
+                return false;
+            }
+            return true;
+        },
+        error, fault);
 }
 
 Store::CaptchaCheck Store::useCaptcha(const QString &formId, const QString &token, const QString &address, const QString &typed,
                                       qint64 now, int lifetimeSeconds)
 {
-    QSqlDatabase db = connection();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // With a cookie: the newest code of this browser for the form (a new
-    // picture replaces the one before). Without: the codes that browsers
-    // at this address were given for the form, newest first.
-    if (!token.isEmpty()) {
-        q.prepare(QStringLiteral("SELECT id, code, issued_at, used FROM captchas WHERE form_id = ? AND client_token = ?"
-                                 " ORDER BY id DESC LIMIT 1"));
-        q.addBindValue(formId);
-        q.addBindValue(token);
-    } else {
-        q.prepare(QStringLiteral("SELECT id, code, issued_at, used FROM captchas WHERE form_id = ? AND client_addr = ?"
-                                 " AND issued_at >= ? ORDER BY id DESC LIMIT 50"));
-        q.addBindValue(formId);
-        q.addBindValue(address);
-        q.addBindValue(now - lifetimeSeconds);
-    }
-    if (!q.exec())
-        return CaptchaCheck::Missing;
-    struct Candidate
-    {
-        qint64 id;
-        QString code;
-        qint64 issued;
-        bool used;
-    };
-    std::vector<Candidate> candidates;
-    while (q.next())
-        candidates.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toInt() != 0});
-    q.finish();
-    if (candidates.empty())
-        return CaptchaCheck::Missing;
-
-    // The codes to use up, in order of preference; the first one still
-    // unused is taken. With a cookie: the browser's newest code, right or
-    // wrong. Without: the codes of an address are shared by the browsers
-    // behind it, so a right guess takes its own code, and a wrong one uses
-    // up the unused code most like it (a typo costs the typist's own code),
-    // so that every picture gives exactly one try.
-    std::vector<const Candidate *> order;
-    if (!token.isEmpty()) {
-        order.push_back(&candidates.front());
-    } else {
-        for (const Candidate &c : candidates)
-            if (!c.used && Captcha::matches(typed, c.code)) {
-                order.push_back(&c);
-                break;
+    CaptchaCheck result = CaptchaCheck::Missing;
+    const bool done = attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            // With a cookie: the newest code of this browser for the form (a new
+            // picture replaces the one before). Without: the codes that browsers
+            // at this address were given for the form, newest first.
+            if (!token.isEmpty()) {
+                q.prepare(QStringLiteral("SELECT id, code, issued_at, used FROM captchas WHERE form_id = ? AND client_token = ?"
+                                         " ORDER BY id DESC LIMIT 1"));
+                q.addBindValue(storable(formId));
+                q.addBindValue(addressColumn(token));
+            } else {
+                q.prepare(QStringLiteral("SELECT id, code, issued_at, used FROM captchas WHERE form_id = ? AND client_addr = ?"
+                                         " AND issued_at >= ? ORDER BY id DESC LIMIT 50"));
+                q.addBindValue(storable(formId));
+                q.addBindValue(addressColumn(address));
+                q.addBindValue(now - lifetimeSeconds);
             }
-        if (order.empty()) {
-            for (const Candidate &c : candidates)
-                if (!c.used)
-                    order.push_back(&c);
-            const QString guess = typed.trimmed().toUpper();
-            auto likeness = [&guess](const Candidate *c) {
-                int same = 0;
-                for (qsizetype i = 0; i < qMin(guess.size(), c->code.size()); ++i)
-                    same += guess.at(i) == c->code.at(i).toUpper();
-                return same;
+            if (!q.exec()) {
+                failure.error = q.lastError();
+                return false;
+            }
+            struct Candidate
+            {
+                qint64 id;
+                QString code;
+                qint64 issued;
+                bool used;
             };
-            std::stable_sort(order.begin(), order.end(), [&](const Candidate *a, const Candidate *b) { return likeness(a) > likeness(b); });
-        }
-    }
-    // Used up in one statement, so that of two tries at once only one wins.
-    const Candidate *chosen = nullptr;
-    QSqlQuery use(db);
-    use.prepare(QStringLiteral("UPDATE captchas SET used = 1 WHERE id = ? AND used = 0"));
-    for (const Candidate *c : order) {
-        use.bindValue(0, c->id);
-        if (use.exec() && use.numRowsAffected() == 1) {
-            chosen = c;
-            break;
-        }
-    }
-    if (!chosen)
-        return CaptchaCheck::Used;
-    if (chosen->issued + lifetimeSeconds < now)
-        return CaptchaCheck::Expired;
-    if (typed.trimmed().isEmpty())
-        return CaptchaCheck::Missing;
-    return Captcha::matches(typed, chosen->code) ? CaptchaCheck::Right : CaptchaCheck::Wrong;
+            std::vector<Candidate> candidates;
+            while (q.next())
+                candidates.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toInt() != 0});
+            q.finish();
+            if (candidates.empty()) {
+                result = CaptchaCheck::Missing;
+                return true;
+            }
+
+            // The codes to use up, in order of preference; the first one still
+            // unused is taken. With a cookie: the browser's newest code, right or
+            // wrong. Without: the codes of an address are shared by the browsers
+            // behind it, so a right guess takes its own code, and a wrong one uses
+            // up the unused code most like it (a typo costs the typist's own code),
+            // so that every picture gives exactly one try.
+            std::vector<const Candidate *> order;
+            if (!token.isEmpty()) {
+                order.push_back(&candidates.front());
+            } else {
+                for (const Candidate &c : candidates)
+                    if (!c.used && Captcha::matches(typed, c.code)) {
+                        order.push_back(&c);
+                        break;
+                    }
+                if (order.empty()) {
+                    for (const Candidate &c : candidates)
+                        if (!c.used)
+                            order.push_back(&c);
+                    const QString guess = typed.trimmed().toUpper();
+                    auto likeness = [&guess](const Candidate *c) {
+                        int same = 0;
+                        for (qsizetype i = 0; i < qMin(guess.size(), c->code.size()); ++i)
+                            same += guess.at(i) == c->code.at(i).toUpper();
+                        return same;
+                    };
+                    std::stable_sort(order.begin(), order.end(), [&](const Candidate *a, const Candidate *b) { return likeness(a) > likeness(b); });
+                }
+            }
+            // Used up in one statement, so that of two tries at once only one wins.
+            const Candidate *chosen = nullptr;
+            QSqlQuery use(db);
+            use.prepare(QStringLiteral("UPDATE captchas SET used = 1 WHERE id = ? AND used = 0"));
+            for (const Candidate *c : order) {
+                use.bindValue(0, c->id);
+                if (!use.exec()) {
+                    // Done or not: a second try could find the code used.
+                    failure.error = use.lastError();
+                    failure.repeatable = false;
+                    return false;
+                }
+                if (use.numRowsAffected() == 1) {
+                    chosen = c;
+                    break;
+                }
+            }
+            if (!chosen)
+                result = CaptchaCheck::Used;
+            else if (chosen->issued + lifetimeSeconds < now)
+                result = CaptchaCheck::Expired;
+            else if (typed.trimmed().isEmpty())
+                result = CaptchaCheck::Missing;
+            else
+                result = Captcha::matches(typed, chosen->code) ? CaptchaCheck::Right : CaptchaCheck::Wrong;
+            return true;
+        },
+        nullptr, nullptr);
+    return done ? result : CaptchaCheck::Unavailable;
 }
 
-bool Store::markCaptchaForm(const QString &formId, qint64 now, QString *error)
+bool Store::markCaptchaForm(const QString &formId, qint64 now, QString *error, Fault *fault)
 {
-    QSqlQuery q(connection());
-    q.prepare(QStringLiteral("INSERT INTO captcha_forms (form_id, first_served_at) VALUES (?, ?) ON CONFLICT (form_id) DO NOTHING"));
-    q.addBindValue(formId);
-    q.addBindValue(now);
-    if (!q.exec()) {
-        *error = sqlError(q);
-        return false;
-    }
-    return true;
+    return attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO captcha_forms (form_id, first_served_at) VALUES (?, ?) ON CONFLICT (form_id) DO NOTHING"));
+            q.addBindValue(storable(formId));
+            q.addBindValue(now);
+            if (!q.exec()) {
+                failure.error = q.lastError();
+                return false;
+            }
+            return true;
+        },
+        error, fault);
 }
 
 std::optional<bool> Store::captchaServed(const QString &formId)
 {
-    QSqlQuery q(connection());
-    q.prepare(QStringLiteral("SELECT 1 FROM captcha_forms WHERE form_id = ?"));
-    q.addBindValue(formId);
-    if (!q.exec())
-        return std::nullopt;
-    return q.next();
+    bool served = false;
+    const bool done = attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT 1 FROM captcha_forms WHERE form_id = ?"));
+            q.addBindValue(storable(formId));
+            if (!q.exec()) {
+                failure.error = q.lastError();
+                return false;
+            }
+            served = q.next();
+            return true;
+        },
+        nullptr, nullptr);
+    return done ? std::optional<bool>(served) : std::nullopt;
 }
 
 bool Store::countPost(const QString &address, qint64 nowMs, int perMinute)
 {
     // A minute in six slots of ten seconds, as RateLimiter counts it.
     const qint64 slot = nowMs / 10000;
-    QSqlDatabase db = connection();
-    QSqlQuery q(db);
-    if (++postsCounted % 1000 == 1) {
-        q.prepare(QStringLiteral("DELETE FROM post_counts WHERE slot <= ?"));
-        q.addBindValue(slot - 6);
-        q.exec();
-    }
-    q.prepare(QStringLiteral("SELECT COALESCE(SUM(count), 0) FROM post_counts WHERE address = ? AND slot > ?"));
-    q.addBindValue(address);
-    q.addBindValue(slot - 6);
-    if (q.exec() && q.next() && q.value(0).toLongLong() >= perMinute)
-        return false;
-    q.finish();
-    q.prepare(QStringLiteral("INSERT INTO post_counts (address, slot, count) VALUES (?, ?, 1)"
-                             " ON CONFLICT (address, slot) DO UPDATE SET count = post_counts.count + 1"));
-    q.addBindValue(address);
-    q.addBindValue(slot);
-    q.exec();
-    return true;
+    const QString key = addressColumn(address);
+    const bool sweep = ++postsCounted % 1000 == 1;
+    bool allowed = true;
+    attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            QSqlQuery q(db);
+            if (sweep) {
+                q.prepare(QStringLiteral("DELETE FROM post_counts WHERE slot <= ?"));
+                q.addBindValue(slot - 6);
+                q.exec();
+            }
+            q.prepare(QStringLiteral("SELECT COALESCE(SUM(count), 0) FROM post_counts WHERE address = ? AND slot > ?"));
+            q.addBindValue(key);
+            q.addBindValue(slot - 6);
+            if (!q.exec()) {
+                failure.error = q.lastError();
+                return false;
+            }
+            if (q.next() && q.value(0).toLongLong() >= perMinute) {
+                allowed = false;
+                return true;
+            }
+            q.finish();
+            q.prepare(QStringLiteral("INSERT INTO post_counts (address, slot, count) VALUES (?, ?, 1)"
+                                     " ON CONFLICT (address, slot) DO UPDATE SET count = post_counts.count + 1"));
+            q.addBindValue(key);
+            q.addBindValue(slot);
+            if (!q.exec()) {
+                failure.error = q.lastError();
+                failure.repeatable = false;
+                return false;
+            }
+            return true;
+        },
+        nullptr, nullptr);
+    // A database that cannot count lets the post through; storing it
+    // decides what the participant is told.
+    return allowed;
 }
 
 bool Store::setMailState(qint64 id, const QString &state, const QString &detail, std::optional<qint64> nextAtMs, QString *error)
 {
-    QSqlQuery q(connection());
-    q.prepare(QStringLiteral("UPDATE submissions SET mail_state = ?, mail_detail = ?, mail_next_at = ? WHERE id = ?"));
-    q.addBindValue(state);
-    // mail_detail is NOT NULL; a null QString would be bound as NULL.
-    q.addBindValue(detail.isNull() ? QStringLiteral("") : detail);
-    q.addBindValue(nextAtMs ? QVariant(mailStamp(*nextAtMs)) : QVariant(QMetaType::fromType<QString>()));
-    q.addBindValue(id);
-    if (!q.exec()) {
-        *error = sqlError(q);
-        return false;
-    }
-    return true;
+    return attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE submissions SET mail_state = ?, mail_detail = ?, mail_next_at = ? WHERE id = ?"));
+            q.addBindValue(state);
+            // mail_detail is NOT NULL; a null QString would be bound as NULL.
+            q.addBindValue(storable(detail));
+            q.addBindValue(nextAtMs ? QVariant(mailStamp(*nextAtMs)) : QVariant(QMetaType::fromType<QString>()));
+            q.addBindValue(id);
+            if (!q.exec()) {
+                failure.error = q.lastError();
+                return false;
+            }
+            return true;
+        },
+        error, nullptr);
 }
 
 Store::TakeMail Store::takeDueMail(qint64 nowMs, qint64 leaseMs, DueMail *mail)
 {
-    QSqlDatabase db = connection();
-    const bool postgres = m_options.driver == QLatin1String("QPSQL");
+    const bool pg = postgres();
     const QString select = QStringLiteral(
         "SELECT id, form_id, created_at, subject, right_count, scored_count, questions, address, recipients,"
         " mail_attempts, mail_state, mail_next_at FROM submissions"
         " WHERE mail_state IN ('queued', 'sending') AND mail_next_at <= ? ORDER BY mail_next_at LIMIT 1");
+    TakeMail outcome = TakeMail::None;
+    attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            // On PostgreSQL the row lock makes the other processes skip the mail;
+            // on SQLite the update succeeds only for the process that still finds
+            // it as it was read.
+            if (pg && !db.transaction()) {
+                failure.error = db.lastError();
+                return false;
+            }
+            QSqlQuery q(db);
+            q.prepare(pg ? select + QStringLiteral(" FOR UPDATE SKIP LOCKED") : select);
+            q.addBindValue(mailStamp(nowMs));
+            if (!q.exec()) {
+                failure.error = q.lastError();
+                if (pg)
+                    db.rollback();
+                return false;
+            }
+            if (!q.next()) {
+                q.finish();
+                if (pg)
+                    db.rollback();
+                outcome = TakeMail::None;
+                return true;
+            }
+            DueMail m;
+            m.id = q.value(0).toLongLong();
+            m.formId = q.value(1).toString();
+            m.time = q.value(2).toString();
+            m.subject = q.value(3).toString();
+            m.right = q.value(4).toInt();
+            m.scored = q.value(5).toInt();
+            m.questions = QJsonDocument::fromJson(q.value(6).toString().toUtf8()).array();
+            m.address = QJsonDocument::fromJson(q.value(7).toString().toUtf8()).object();
+            m.recipients = q.value(8).toString();
+            m.attempt = q.value(9).toInt() + 1;
+            const QString wasState = q.value(10).toString();
+            const QString wasNext = q.value(11).toString();
+            q.finish();
 
-    // On PostgreSQL the row lock makes the other processes skip the mail;
-    // on SQLite the update succeeds only for the process that still finds
-    // it as it was read.
-    if (postgres && !db.transaction())
-        return TakeMail::None;
-    QSqlQuery q(db);
-    q.prepare(postgres ? select + QStringLiteral(" FOR UPDATE SKIP LOCKED") : select);
-    q.addBindValue(mailStamp(nowMs));
-    if (!q.exec() || !q.next()) {
-        q.finish();
-        if (postgres)
-            db.rollback();
-        return TakeMail::None;
-    }
-    DueMail m;
-    m.id = q.value(0).toLongLong();
-    m.formId = q.value(1).toString();
-    m.time = q.value(2).toString();
-    m.subject = q.value(3).toString();
-    m.right = q.value(4).toInt();
-    m.scored = q.value(5).toInt();
-    m.questions = QJsonDocument::fromJson(q.value(6).toString().toUtf8()).array();
-    m.address = QJsonDocument::fromJson(q.value(7).toString().toUtf8()).object();
-    m.recipients = q.value(8).toString();
-    m.attempt = q.value(9).toInt() + 1;
-    const QString wasState = q.value(10).toString();
-    const QString wasNext = q.value(11).toString();
-    q.finish();
-
-    QSqlQuery take(db);
-    take.prepare(QStringLiteral("UPDATE submissions SET mail_state = 'sending', mail_next_at = ?, mail_attempts = ?"
-                                " WHERE id = ? AND mail_state = ? AND mail_next_at = ?"));
-    take.addBindValue(mailStamp(nowMs + leaseMs));
-    take.addBindValue(m.attempt);
-    take.addBindValue(m.id);
-    take.addBindValue(wasState);
-    take.addBindValue(wasNext);
-    const bool taken = take.exec() && take.numRowsAffected() == 1;
-    if (postgres && !(taken ? db.commit() : db.rollback()))
-        return TakeMail::None;
-    if (!taken)
-        return TakeMail::Lost;
-    *mail = std::move(m);
-    return TakeMail::Taken;
+            QSqlQuery take(db);
+            take.prepare(QStringLiteral("UPDATE submissions SET mail_state = 'sending', mail_next_at = ?, mail_attempts = ?"
+                                        " WHERE id = ? AND mail_state = ? AND mail_next_at = ?"));
+            take.addBindValue(mailStamp(nowMs + leaseMs));
+            take.addBindValue(m.attempt);
+            take.addBindValue(m.id);
+            take.addBindValue(wasState);
+            take.addBindValue(wasNext);
+            if (!take.exec()) {
+                failure.error = take.lastError();
+                failure.repeatable = !pg;
+                if (pg)
+                    db.rollback();
+                return false;
+            }
+            const bool taken = take.numRowsAffected() == 1;
+            if (pg && !(taken ? db.commit() : db.rollback())) {
+                // Taken or not, the lease runs out and the mail is taken again.
+                failure.error = db.lastError();
+                failure.repeatable = false;
+                return false;
+            }
+            outcome = taken ? TakeMail::Taken : TakeMail::Lost;
+            if (taken)
+                *mail = std::move(m);
+            return true;
+        },
+        nullptr, nullptr);
+    return outcome;
 }
 
 bool Store::reserveMail(const QStringList &recipients, qint64 nowMs, int perHour, bool *reserved, QString *error)

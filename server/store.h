@@ -5,10 +5,16 @@
 #include <QList>
 #include <QMutex>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 struct Submission;
 
@@ -16,7 +22,14 @@ struct Submission;
 // state of their mails, the issued captcha codes and the schema with its migrations. The SQL is written for
 // every driver alike; only the identity column and the connection set-up
 // differ by driver (see dialect()). Each thread gets its own connection, as
-// QtSql requires.
+// QtSql requires; a PostgreSQL connection that was lost is opened again on
+// its next use, no sooner than a back-off after a failed attempt.
+//
+// A submission is acknowledged only once it is on disk. On SQLite
+// (synchronous=FULL) one writer thread stores every submission: it takes
+// all that wait, writes them in one transaction and wakes their requests
+// after the one sync of its commit. On PostgreSQL each request commits its
+// own, with synchronous commit.
 class Store
 {
 public:
@@ -28,7 +41,14 @@ public:
         int port = 0;
         QString user;
         QString password;
+        // sqlite only: false commits with synchronous=NORMAL, which a power
+        // cut can undo; for measuring what durability costs, never in use.
+        bool durable = true;
     };
+
+    // Why a write failed: the database is unreachable or failing (try
+    // again later), or it refused what was written.
+    enum class Fault { None, Unavailable, Refused };
 
     // One stored submission, as the results export reads it.
     struct Row
@@ -45,7 +65,7 @@ public:
         QString mailDetail; // the mail server's answer, the refused recipients
     };
 
-    enum class CaptchaCheck { Right, Wrong, Missing, Expired, Used };
+    enum class CaptchaCheck { Right, Wrong, Missing, Expired, Used, Unavailable };
 
     // A result mail that is due, with what its message is made of.
     struct DueMail
@@ -79,18 +99,23 @@ public:
 
     // Opens the database and brings its schema up to the newest version.
     bool open(QString *error);
+    // The folder of the SQLite database: made 0700 when it is missing;
+    // false with a German message when it is no folder or others may
+    // write to it.
+    static bool prepareFolder(const QString &path, QString *error);
     int schemaVersion();
     static int newestSchemaVersion();
 
-    // Stores an accepted submission; mail_state starts as "none" for the
-    // mail step to pick up.
-    bool saveSubmission(const Submission &s, const QString &time, qint64 *id, QString *error);
+    // Stores an accepted submission and returns once it is committed to
+    // disk; mail_state starts as "none" for the mail step to pick up. A NUL
+    // of a text is kept as U+FFFD, as PostgreSQL holds none.
+    bool saveSubmission(const Submission &s, const QString &time, qint64 *id, QString *error, Fault *fault = nullptr);
     QList<Row> submissions(const QString &formId, QString *error);
 
     // Keeps code for the form id and the browser's token (its cookie) or,
     // for a browser that sends no cookie, its address.
     bool issueCaptcha(const QString &formId, const QString &token, const QString &address, const QString &code, qint64 now,
-                      QString *error);
+                      QString *error, Fault *fault = nullptr);
     // One try: the code issued for this form id and token is used up, right
     // or wrong. Without a token the codes issued to the address are tried:
     // a right guess uses up its code, a wrong one the unused code most like
@@ -133,7 +158,7 @@ public:
 
     // Marks that form id was served a captcha picture; from then on its
     // posts need a code (captcha "auto").
-    bool markCaptchaForm(const QString &formId, qint64 now, QString *error);
+    bool markCaptchaForm(const QString &formId, qint64 now, QString *error, Fault *fault = nullptr);
     // Whether the form id was ever served a picture; empty when the
     // database fails.
     std::optional<bool> captchaServed(const QString &formId);
@@ -141,16 +166,45 @@ public:
     // The JSON of a submission's questions, as stored and exported.
     static QJsonArray questionsJson(const Submission &s);
 
-    // This thread's connection; tests read the tables through it.
+    // This thread's connection, opened when it is not; tests read the
+    // tables through it.
     QSqlDatabase connection();
 
 private:
+    struct Failure
+    {
+        QString text;
+        QSqlError error;
+        bool repeatable = true; // nothing may have been committed
+    };
+    struct PendingRow;
+
     bool migrate(QString *error);
     QString dialect(const QString &sql) const;
+    bool postgres() const;
+    bool openConnection(QSqlDatabase &db);
+    // Runs op on this thread's connection. When it fails because the
+    // connection was lost and nothing may have been committed, it runs once
+    // more on a new connection. False with the message and the fault.
+    bool attempt(const std::function<bool(QSqlDatabase &, Failure &)> &op, QString *error, Fault *fault);
+    Fault faultOf(const QSqlError &error) const;
+    void writeRows(const std::vector<PendingRow *> &rows);
+    void runWriter();
 
     Options m_options;
+    int m_id;
     QString m_prefix;
     QMutex m_mutex;
     QStringList m_connections;
     std::atomic<int> m_issued{0};
+    // Back-off of reconnecting, shared by the threads.
+    qint64 m_retryAtMs = 0;
+    int m_connectFailures = 0;
+    // The SQLite writer and the rows waiting for it.
+    std::mutex m_writeMutex;
+    std::condition_variable m_writeWake;
+    std::condition_variable m_written;
+    std::vector<PendingRow *> m_queue;
+    std::thread m_writer;
+    bool m_writerStop = false;
 };

@@ -701,6 +701,8 @@ private slots:
         QTest::newRow("mails per hour") << "[mail]\nmax_per_recipient_per_hour=0\n"
                                         << "Konfiguration: [mail] max_per_recipient_per_hour: eine Zahl von 1 bis 1000000 erwartet, nicht \"0\"";
         QTest::newRow("sqlite ignores the connection") << "[database]\nport=nein\npassword_file=fehlt\n" << "";
+        QTest::newRow("sqlite synchronous") << "[database]\nsqlite_synchronous=off\n"
+                                            << "Konfiguration: database/sqlite_synchronous muss full oder normal sein, nicht \"off\".";
     }
     void configurationSections()
     {

@@ -4,6 +4,9 @@
 #   postgres.sh start DIR   starts it and writes DIR/port and DIR/password
 #                           (database "pruvex", user "pruvex")
 #   postgres.sh stop DIR    stops it and removes its data
+#   postgres.sh halt DIR    stops it (fast: its connections are cut) and
+#                           keeps its data
+#   postgres.sh resume DIR  starts a halted one again on the same port
 # The data and the socket live in a temporary folder (DIR/datadir names it),
 # which the user "postgres" can reach even when DIR lies in root's home.
 # Without PostgreSQL's programs, start writes DIR/absent and the tests skip.
@@ -18,6 +21,13 @@ if [[ $(id -u) -eq 0 ]]; then
     id postgres >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin postgres
     as=(runuser -u postgres --)
 fi
+
+# Starts the server in $1 on port $2.
+run() {
+    "${as[@]}" "$bin/pg_ctl" -D "$1/db" -l "$1/server.log" -w -t 60 \
+        -o "-c listen_addresses=127.0.0.1 -p $2 -k $1 -c fsync=off -c synchronous_commit=off -c max_connections=200" \
+        start >/dev/null
+}
 
 stop() {
     local data
@@ -49,9 +59,7 @@ start)
         -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
     for attempt in 1 2 3 4 5; do
         port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-        if "${as[@]}" "$bin/pg_ctl" -D "$data/db" -l "$data/server.log" -w -t 60 \
-            -o "-c listen_addresses=127.0.0.1 -p $port -k $data -c fsync=off -c synchronous_commit=off -c max_connections=200" \
-            start >/dev/null; then
+        if run "$data" "$port"; then
             PGPASSWORD=$(cat "$dir/password") "$bin/createdb" -h 127.0.0.1 -p "$port" -U pruvex pruvex
             echo "$port" > "$dir/port"
             echo "postgres.sh: PostgreSQL on 127.0.0.1:$port"
@@ -64,8 +72,14 @@ start)
 stop)
     stop
     ;;
+halt)
+    "${as[@]}" "$bin/pg_ctl" -D "$(cat "$dir/datadir")/db" -m fast -w stop >/dev/null
+    ;;
+resume)
+    run "$(cat "$dir/datadir")" "$(cat "$dir/port")"
+    ;;
 *)
-    echo "usage: postgres.sh start|stop DIR" >&2
+    echo "usage: postgres.sh start|stop|halt|resume DIR" >&2
     exit 2
     ;;
 esac
