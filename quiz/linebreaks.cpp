@@ -1,7 +1,5 @@
 #include "linebreaks.h"
 
-#include "charscan.h"
-
 namespace LineBreaks {
 
 QString toCrLf(const QString &text)
@@ -10,13 +8,17 @@ QString toCrLf(const QString &text)
     const qsizetype n = text.size();
     QString out;
     qsizetype start = 0;
-    qsizetype i = 0;
-    while ((i = indexOfLoneBreak(text, i)) >= 0) {
+    for (qsizetype i = 0; i < n; ++i) {
+        // A CR that no LF follows, or an LF that no CR precedes.
+        const bool loneCr = p[i] == QLatin1Char('\r') && (i + 1 == n || p[i + 1] != QLatin1Char('\n'));
+        const bool loneLf = p[i] == QLatin1Char('\n') && (i == 0 || p[i - 1] != QLatin1Char('\r'));
+        if (!loneCr && !loneLf)
+            continue;
         if (out.isNull())
             out.reserve(n + n / 32 + 2);
         out.append(p + start, i - start);
         out += QLatin1String("\r\n");
-        start = ++i;
+        start = i + 1;
     }
     if (out.isNull())
         return text;

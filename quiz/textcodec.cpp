@@ -168,57 +168,10 @@ QString withCodePageEscapes(const QString &page)
     return out;
 }
 
-void appendUtf8(QByteArray &out, QStringView text)
-{
-    // Qt's encoder, into out; it writes U+FFFD for a lone surrogate where
-    // QString::toUtf8() writes "?", so such a text is written here.
-    const qsizetype at = out.size();
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    out.resize(at + encoder.requiredSpace(text.size()));
-    char *end = encoder.appendToBuffer(out.data() + at, text);
-    if (!encoder.hasError()) {
-        out.truncate(end - out.constData());
-        return;
-    }
-    const char16_t *p = text.utf16();
-    const qsizetype n = text.size();
-    auto *begin = reinterpret_cast<uchar *>(out.data());
-    uchar *o = begin + at;
-    for (qsizetype i = 0; i < n;) {
-        const char16_t c = p[i++];
-        if (c < 0x80) {
-            *o++ = uchar(c);
-        } else if (c < 0x800) {
-            *o++ = uchar(0xC0 | (c >> 6));
-            *o++ = uchar(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(p[i])) {
-            const char32_t cp = QChar::surrogateToUcs4(c, p[i++]);
-            *o++ = uchar(0xF0 | (cp >> 18));
-            *o++ = uchar(0x80 | ((cp >> 12) & 0x3F));
-            *o++ = uchar(0x80 | ((cp >> 6) & 0x3F));
-            *o++ = uchar(0x80 | (cp & 0x3F));
-        } else if (QChar::isSurrogate(c)) {
-            *o++ = '?';
-        } else {
-            *o++ = uchar(0xE0 | (c >> 12));
-            *o++ = uchar(0x80 | ((c >> 6) & 0x3F));
-            *o++ = uchar(0x80 | (c & 0x3F));
-        }
-    }
-    out.truncate(o - begin);
-}
-
-QByteArray toUtf8(QStringView text, QByteArray room)
-{
-    room.resize(0);
-    appendUtf8(room, text);
-    return room;
-}
-
-QByteArray pageBytes(const QString &page, const QString &encoding, QByteArray room)
+QByteArray pageBytes(const QString &page, const QString &encoding)
 {
     if (namesUtf8(encoding))
-        return toUtf8(page, std::move(room));
+        return page.toUtf8();
     return toCodePage(withCodePageEscapes(page));
 }
 

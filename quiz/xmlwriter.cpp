@@ -1,7 +1,5 @@
 #include "xmlwriter.h"
 
-#include "textcodec.h"
-
 void XmlWriter::indent()
 {
     m_out.resize(m_out.size() + qsizetype(m_open.size()) * 2, ' ');
@@ -9,17 +7,7 @@ void XmlWriter::indent()
 
 void XmlWriter::appendName(const QString &name)
 {
-    const qsizetype at = m_out.size();
-    m_out.resize(at + name.size());
-    char *o = m_out.data() + at;
-    for (const QChar c : name) {
-        if (c.unicode() >= 0x80) {
-            m_out.truncate(at);
-            TextCodec::appendUtf8(m_out, name);
-            return;
-        }
-        *o++ = char(c.unicode());
-    }
+    m_out += name.toUtf8();
 }
 
 void XmlWriter::startElement(const QString &name)
@@ -66,7 +54,7 @@ void XmlWriter::textElement(const QString &name, const QString &value)
     const QChar *p = value.constData();
     const int n = value.size();
     int start = 0;
-    auto flush = [&](int end) { TextCodec::appendUtf8(m_out, QStringView(p + start, end - start)); };
+    auto flush = [&](int end) { m_out += QStringView(p + start, end - start).toUtf8(); };
     for (int i = 0; i < n; ++i) {
         const char16_t c = p[i].unicode();
         if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != 0xFFFE && c != 0xFFFF)

@@ -18,7 +18,6 @@ public:
 
 private:
     void indent();
-    // Appends an element name; names are ASCII, which is copied as it is.
     void appendName(const QString &name);
     // The document in UTF-8 as it is written, so that it is not held a
     // second time in UTF-16.
