@@ -5,6 +5,7 @@
 
 #include "linebreaks.h"
 #include "pagetext.h"
+#include "questionmarkup.h"
 #include "paths.h"
 #include "freetextquestion.h"
 #include "multiplechoicequestion.h"
@@ -485,7 +486,7 @@ void PageGenerator::questionRows(PageParts &out) const
     const bool css = !m_quiz.flag(SettingKey::cboStandardFeld);
     int n = 0;
     for (const auto &question : m_quiz.questions()) {
-        question->appendMarkup(out.text(), css, ++n);
+        QuestionMarkup::appendRows(out.text(), *question, css, ++n);
         out.text() += CRLF;
         out.lineBoundary();
     }
@@ -596,7 +597,7 @@ void PageGenerator::hiddenFields(PageParts &types, PageParts &counts, PageParts 
 void PageGenerator::checkField(QString &out, const Question &q, int k) const
 {
     if (q.required)
-        q.appendCheckScript(out, k + 1);
+        QuestionMarkup::appendCheck(out, q, k + 1);
 }
 
 void PageGenerator::typeField(QString &out, const Question &q, int k) const
