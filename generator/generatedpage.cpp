@@ -3,7 +3,7 @@
 
 #include "quiz.h"
 #include "savefile.h"
-#include "textcodec.h"
+#include "pageencoding.h"
 
 #include <new>
 
@@ -24,7 +24,7 @@ bool generatePage(const Quiz &quiz, GeneratedPage *page, QString *error, const P
     }
     try {
         GeneratedPage result;
-        result.bytes = TextCodec::pageBytes(html, quiz.text(SettingKey::encoding));
+        result.bytes = PageEncoding::pageBytes(html, quiz.text(SettingKey::encoding));
         result.text = std::move(html);
         result.formId = generator.formId();
         *page = std::move(result);
