@@ -133,9 +133,16 @@ private:
     {
         std::vector<Mark> marks;
         const qsizetype n = text.size();
+        // Placeholders are found by their "!", which is rare in a page,
+        // unlike the "<" of every tag.
         qsizetype from = 0;
-        qsizetype pos;
-        while ((pos = text.indexOf(u"<!-- ", from)) >= 0) {
+        qsizetype bang;
+        while ((bang = text.indexOf(QLatin1Char('!'), from)) >= 0) {
+            const qsizetype pos = bang - 1;
+            if (pos < 0 || !text.mid(pos).startsWith(u"<!-- ")) {
+                from = bang + 1;
+                continue;
+            }
             const qsizetype nameStart = pos + 5;
             qsizetype e = nameStart;
             while (e < n && text[e].unicode() >= 'A' && text[e].unicode() <= 'Z')

@@ -2,10 +2,29 @@
 
 namespace LineBreaks {
 
+namespace {
+
+// Whether text holds a CR that no LF follows or an LF that no CR precedes.
+// Without branches in the loop, since most texts (a whole page, say) have
+// none.
+bool hasLoneBreak(const QChar *p, qsizetype n)
+{
+    if (n == 0)
+        return false;
+    bool lone = p[0] == QLatin1Char('\n') || p[n - 1] == QLatin1Char('\r');
+    for (qsizetype i = 1; i < n; ++i)
+        lone |= (p[i] == QLatin1Char('\n')) != (p[i - 1] == QLatin1Char('\r'));
+    return lone;
+}
+
+} // namespace
+
 QString toCrLf(const QString &text)
 {
     const QChar *p = text.constData();
     const qsizetype n = text.size();
+    if (!hasLoneBreak(p, n))
+        return text;
     QString out;
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {

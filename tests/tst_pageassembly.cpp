@@ -412,8 +412,9 @@ void TestPageAssembly::normaliseLineBreaks_data()
     QTest::newRow("LF CR is two breaks") << QStringLiteral("a\n\rb") << QStringLiteral("a\r\n\r\nb");
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("no break") << QStringLiteral("\u00e4") << QStringLiteral("\u00e4");
-    // Texts are searched in blocks of eight characters: every form of break
-    // at every place of two blocks and of the end, with the text around it.
+    // Every form of break at every place near the start and the end, with
+    // the text around it: the first and the last character are checked
+    // apart from the rest.
     const struct {
         const char *name;
         const char *form;
