@@ -81,15 +81,12 @@ QString cssUrl(const QString &address)
 // that step's value filled with the later steps only. So the page is written
 // in one pass over the template: each placeholder is replaced by its step's
 // value, in which the placeholders of later steps are replaced in turn.
-// The question rows, the longest value, are not kept: they are made part by
-// part where their placeholder stands. The checks and hidden fields are made
-// beforehand in parts, in one pass over the questions.
+// The long values (the question rows, the checks and the hidden fields) are
+// made beforehand in parts, and each part is searched as it is written.
 struct Step {
     QString name;
     // A value of its own; its placeholders are found once.
     QString value;
-    // Or a long value, made part by part each time it is written.
-    void (PageGenerator::*fragment)(PageParts &) const = nullptr;
     bool active = false;
     // Or a long value made beforehand, in parts.
     std::vector<QString> parts = {};
@@ -104,9 +101,8 @@ struct Mark {
 class PageFiller
 {
 public:
-    PageFiller(const PageGenerator &generator, std::vector<Step> steps)
-        : m_generator(generator)
-        , m_steps(std::move(steps))
+    explicit PageFiller(std::vector<Step> steps)
+        : m_steps(std::move(steps))
         , m_marks(m_steps.size())
         , m_found(m_steps.size(), false)
     {
@@ -121,6 +117,13 @@ public:
     {
         m_limit = limit;
         m_out.clear();
+        // Room for the template and the long values at once, so that the
+        // page is rarely grown and copied.
+        qsizetype known = templ.size();
+        for (const Step &step : m_steps)
+            for (const QString &part : step.parts)
+                known += part.size();
+        m_out.reserve(std::min(limit, known));
         if (!write(templ, find(templ, 0)))
             return false;
         *page = LineBreaks::toCrLf(m_out);
@@ -175,22 +178,6 @@ private:
     {
         const Step &step = m_steps[i];
         const int later = int(i) + 1;
-        if (step.fragment) {
-            // Written straight into the page, part by part.
-            bool ok = true;
-            qsizetype partStart = m_out.size();
-            auto check = [&] {
-                ok = ok && m_out.size() <= m_limit && settle(partStart, later);
-                // After a failure nothing more is kept.
-                if (!ok)
-                    m_out.truncate(partStart);
-                partStart = m_out.size();
-            };
-            PageParts parts(&m_out, check);
-            (m_generator.*step.fragment)(parts);
-            parts.finish();
-            return ok;
-        }
         if (!step.parts.empty()) {
             // Each part is searched once it is in the page, while it is
             // still at hand, rather than read once more beforehand.
@@ -232,7 +219,6 @@ private:
         return true;
     }
 
-    const PageGenerator &m_generator;
     std::vector<Step> m_steps;
     QString m_out;
     std::vector<std::vector<Mark>> m_marks;
@@ -328,19 +314,16 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page)
     // of the questions depend on the questions alone.
     std::vector<Step> steps;
     steps.reserve(44);
-    auto fill = [&steps](const char *name, const QString &value) { steps.push_back({QLatin1String(name), value, nullptr, true}); };
-    auto fillWhileWritten = [&steps](const char *name, void (PageGenerator::*fragment)(PageParts &) const) {
-        steps.push_back({QLatin1String(name), QString(), fragment, true});
-    };
-    // The checks and the hidden fields in one pass, made before the page.
-    PageParts checks, types, counts, texts, rights, allAnswers;
+    auto fill = [&steps](const char *name, const QString &value) { steps.push_back({QLatin1String(name), value, true}); };
+    // The checks and the hidden fields in one pass, and the question rows,
+    // made before the page.
+    PageParts checks, types, counts, texts, rights, allAnswers, rows;
     checks.text() += formScriptStart();
     hiddenFields(types, counts, texts, rights, allAnswers, checks);
     checks.text() += formScriptEnd();
-    auto fillMade = [&steps](const char *name, PageParts &parts) {
-        steps.push_back({QLatin1String(name), QString(), nullptr, true, parts.take()});
-    };
-    auto skip = [&steps](const char *name) { steps.push_back({QLatin1String(name), QString(), nullptr, false}); };
+    questionRows(rows);
+    auto fillMade = [&steps](const char *name, PageParts &parts) { steps.push_back({QLatin1String(name), QString(), true, parts.take()}); };
+    auto skip = [&steps](const char *name) { steps.push_back({QLatin1String(name), QString(), false}); };
 
     fill("CSS", styleSheet());
     fillMade("JSCRIPT", checks);
@@ -381,7 +364,7 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page)
     fill("BEITE", htmlAttribute(t(SettingKey::edtTabWidth)));
     fill("FORMTITLE", htmlText(t(SettingKey::edtFormTitel)));
     fill("EINLEITUNGTEXT", htmlMarkup(t(SettingKey::memoEinleitung)));
-    fillWhileWritten("FIELDS", &PageGenerator::questionRows);
+    fillMade("FIELDS", rows);
     if (f(SettingKey::chkShowAdress) && f(SettingKey::rdBegin))
         fill("INPUTF", addressBlock());
     else
@@ -401,7 +384,7 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page)
         skip("PRINTBUTTON");
     fill("CLASS", f(SettingKey::cboStandardButton) ? QString() : QStringLiteral("class=\"button\""));
 
-    PageFiller filler(*this, std::move(steps));
+    PageFiller filler(std::move(steps));
     return filler.fill(templ, m_maxPageChars, page);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <functional>
-
 #include <vector>
 
 class Quiz;
@@ -14,50 +13,22 @@ class Quiz;
 class PageParts
 {
 public:
-    // Keeps the parts, for joined() or take().
     PageParts() { newPart(); }
-    // Writes straight into target instead, and calls check each time a part's
-    // length has been added since the last call, and at finish(): check may
-    // then rewrite what was added.
-    PageParts(QString *target, std::function<void()> check)
-        : m_target(target)
-        , m_check(std::move(check))
-        , m_checked(target->size())
-    {
-    }
-    QString &text() { return m_target ? *m_target : m_parts.back(); }
+    QString &text() { return m_parts.back(); }
     // A place between two lines of the generator's own: a new part starts
     // here when the current one is long enough.
     void lineBoundary()
     {
-        if (m_target) {
-            if (m_target->size() - m_checked >= kPartChars)
-                check();
-        } else if (m_parts.back().size() >= kPartChars) {
+        if (m_parts.back().size() >= kPartChars)
             newPart();
-        }
-    }
-    // Checks the last part; call once the fragment is complete.
-    void finish()
-    {
-        if (m_target)
-            check();
     }
     QString joined() const;
     std::vector<QString> take() { return std::move(m_parts); }
 
 private:
-    void check()
-    {
-        m_check();
-        m_checked = m_target->size();
-    }
     void newPart();
 
     static constexpr qsizetype kPartChars = 16 * 1024;
-    QString *m_target = nullptr;
-    std::function<void()> m_check;
-    qsizetype m_checked = 0;
     std::vector<QString> m_parts;
 };
 
