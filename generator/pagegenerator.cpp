@@ -117,12 +117,14 @@ public:
     {
         m_limit = limit;
         m_out.clear();
-        // Room for the template and the long values at once, so that the
-        // page is rarely grown and copied.
+        // Room for the template and the values at once, so that the page is
+        // rarely grown and copied.
         qsizetype known = templ.size();
-        for (const Step &step : m_steps)
+        for (const Step &step : m_steps) {
+            known += step.value.size();
             for (const QString &part : step.parts)
                 known += part.size();
+        }
         m_out.reserve(std::min(limit, known));
         if (!write(templ, find(templ, 0)))
             return false;

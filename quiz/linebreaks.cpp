@@ -4,17 +4,30 @@ namespace LineBreaks {
 
 namespace {
 
-// Whether text holds a CR that no LF follows or an LF that no CR precedes.
-// Without branches in the loop, since most texts (a whole page, say) have
+// Whether text holds a CR that no LF follows or an LF that no CR precedes:
+// at each pair of neighbours, an LF on the right goes with a CR on the left.
+// Checked in blocks of fixed length without branches, which the compiler
+// turns into vector instructions, since most texts (a whole page, say) have
 // none.
-bool hasLoneBreak(const QChar *p, qsizetype n)
+bool hasLoneBreak(const char16_t *p, qsizetype n)
 {
     if (n == 0)
         return false;
-    bool lone = p[0] == QLatin1Char('\n') || p[n - 1] == QLatin1Char('\r');
-    for (qsizetype i = 1; i < n; ++i)
-        lone |= (p[i] == QLatin1Char('\n')) != (p[i - 1] == QLatin1Char('\r'));
-    return lone;
+    if (p[0] == u'\n' || p[n - 1] == u'\r')
+        return true;
+    constexpr qsizetype kBlock = 32;
+    qsizetype i = 1;
+    for (; i + kBlock <= n; i += kBlock) {
+        unsigned lone = 0;
+        for (qsizetype k = i; k < i + kBlock; ++k)
+            lone |= unsigned(p[k] == u'\n') ^ unsigned(p[k - 1] == u'\r');
+        if (lone)
+            return true;
+    }
+    for (; i < n; ++i)
+        if ((p[i] == u'\n') != (p[i - 1] == u'\r'))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -23,7 +36,7 @@ QString toCrLf(const QString &text)
 {
     const QChar *p = text.constData();
     const qsizetype n = text.size();
-    if (!hasLoneBreak(p, n))
+    if (!hasLoneBreak(reinterpret_cast<const char16_t *>(p), n))
         return text;
     QString out;
     qsizetype start = 0;

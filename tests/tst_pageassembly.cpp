@@ -412,17 +412,22 @@ void TestPageAssembly::normaliseLineBreaks_data()
     QTest::newRow("LF CR is two breaks") << QStringLiteral("a\n\rb") << QStringLiteral("a\r\n\r\nb");
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("no break") << QStringLiteral("\u00e4") << QStringLiteral("\u00e4");
-    // Every form of break at every place near the start and the end, with
-    // the text around it: the first and the last character are checked
-    // apart from the rest.
+    // Every form of break at every place near the start and the end, and
+    // around the ends of the blocks of 32 characters that are checked at
+    // once, with the text around it.
     const struct {
         const char *name;
         const char *form;
         const char *crLf;
     } forms[] = {{"lone LF", "\n", "\r\n"}, {"lone CR", "\r", "\r\n"}, {"CR LF", "\r\n", "\r\n"}, {"CR CR LF", "\r\r\n", "\r\n\r\n"}};
+    std::vector<int> places;
+    for (int at = 0; at <= 17; ++at)
+        places.push_back(at);
+    for (const int at : {30, 31, 32, 33, 63, 64, 65})
+        places.push_back(at);
     for (const auto &f : forms) {
-        for (int at = 0; at <= 17; ++at) {
-            for (const int after : {0, 1, 9}) {
+        for (const int at : places) {
+            for (const int after : {0, 1, 9, 40}) {
                 const QString before(at, QLatin1Char('a')), rest(after, QLatin1Char('b'));
                 QTest::addRow("%s at %d, %d after", f.name, at, after)
                     << before + QLatin1String(f.form) + rest << before + QLatin1String(f.crLf) + rest;
