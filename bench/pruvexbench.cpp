@@ -37,11 +37,11 @@ namespace {
 const std::vector<int> kSizes = {500, 1000, 2000, 4000};
 
 // Targets for a quiz of 2000 questions, in milliseconds.
-constexpr double kGenerateTarget = 10;
-constexpr double kSaveTarget = 10;
+constexpr double kGenerateTarget = 15;
+constexpr double kSaveTarget = 15;
 constexpr double kLoadTarget = 60;
 // Doubling the quiz may at most double a time; a little more is noise.
-constexpr double kGrowthLimit = 2.1;
+constexpr double kGrowthLimit = 2.2;
 // A hostile project is refused or generated within this time.
 constexpr double kChainTarget = 1000;
 

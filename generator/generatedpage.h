@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
-#include <vector>
 
 class Quiz;
 
@@ -17,12 +16,6 @@ struct GeneratedPage {
     QString text;
     QByteArray bytes;
     int formId = 0;
-    // The memory of the page before, which the next generatePage() into
-    // this object writes its page into.
-    QString roomForText;
-    QByteArray roomForBytes;
-    // The memory of the long fragments made before the page.
-    std::vector<QString> roomForParts;
 };
 
 struct PageOptions {

@@ -1,6 +1,5 @@
 #include "handoff.h"
 
-#include "charscan.h"
 #include "textcodec.h"
 
 namespace Handoff {
@@ -26,10 +25,8 @@ QString encode(const QString &text, bool item)
         out.append(p + start, end - start);
     };
     // Only "&", the separators of an item and what lies outside Latin-1 can
-    // change; the stretches between them are skipped whole.
-    const char16_t list = item ? listSeparator : u'&';
-    const char16_t inner = item ? itemSeparator : u'&';
-    for (qsizetype i = 0; (i = indexOfAnyOrNonLatin1(text, i, u'&', list, inner)) >= 0; ++i) {
+    // change; the stretches between them are copied whole.
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i].unicode();
         if (c < 0x100) {
             const bool literalRef = c == u'&' && i + 1 < n && p[i + 1] == QLatin1Char('#');
@@ -70,53 +67,7 @@ QString scramble(const QString &text)
 
 QString base64(const QString &text)
 {
-    QString out;
-    appendBase64(out, text);
-    return out;
-}
-
-void appendBase64(QString &out, QStringView text, bool scrambled)
-{
-    // Written straight into out, from the Latin-1 byte of each character
-    // (a surrogate pair is one character outside Latin-1: one "?").
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const char16_t key = scrambled ? scrambleKey : 0;
-    const char16_t *p = text.utf16();
-    const qsizetype n = text.size();
-    // Room for one byte per character; a surrogate pair, one byte for two,
-    // leaves some of it, which is cut off at the end.
-    const qsizetype start = out.size();
-    out.resize(start + (n + 2) / 3 * 4);
-    QChar *o = out.data() + start;
-    uint group = 0;
-    int held = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = char16_t(p[i] ^ key);
-        uchar b = '?';
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(char16_t(p[i + 1] ^ key)))
-            ++i;
-        else if (c < 0x100)
-            b = uchar(c);
-        group = group << 8 | b;
-        if (++held == 3) {
-            o[0] = QLatin1Char(kAlphabet[group >> 18]);
-            o[1] = QLatin1Char(kAlphabet[(group >> 12) & 63]);
-            o[2] = QLatin1Char(kAlphabet[(group >> 6) & 63]);
-            o[3] = QLatin1Char(kAlphabet[group & 63]);
-            o += 4;
-            group = 0;
-            held = 0;
-        }
-    }
-    if (held > 0) {
-        group <<= 8 * (3 - held);
-        o[0] = QLatin1Char(kAlphabet[group >> 18]);
-        o[1] = QLatin1Char(kAlphabet[(group >> 12) & 63]);
-        o[2] = held == 2 ? QLatin1Char(kAlphabet[(group >> 6) & 63]) : QLatin1Char('=');
-        o[3] = QLatin1Char('=');
-        o += 4;
-    }
-    out.truncate(o - out.constData());
+    return QString::fromLatin1(TextCodec::toLatin1(text).toBase64());
 }
 
 std::optional<QString> fromBase64(const QString &value)
@@ -194,9 +145,7 @@ QStringList splitItems(const QString &joined)
 
 QString scrambledBase64(const QString &text)
 {
-    QString out;
-    appendBase64(out, text, true);
-    return out;
+    return base64(scramble(text));
 }
 
 std::optional<QString> unscrambleBase64(const QString &value)
@@ -229,7 +178,7 @@ QString hiddenField(const QString &name, const QString &value)
     return out;
 }
 
-void appendHiddenField(QString &out, QStringView name, QStringView value)
+void appendHiddenField(QString &out, const QString &name, const QString &value)
 {
     out += u"  <input type=\"hidden\" name=\"" + name + u"\" value=\"" + value + u"\">\r\n";
 }

@@ -37,8 +37,6 @@ QString scramble(const QString &text);
 // Base64 (RFC 4648, padded, one line) of the text's ISO-8859-1 bytes; a
 // character outside Latin-1 becomes "?" (apply encodeText first).
 QString base64(const QString &text);
-// Appends base64(text) to out; with scrambled, scrambledBase64(text).
-void appendBase64(QString &out, QStringView text, bool scrambled = false);
 // The Latin-1 text of Base64; nothing when value is no Base64.
 std::optional<QString> fromBase64(const QString &value);
 
@@ -73,7 +71,7 @@ std::optional<bool> unscrambleFlag(const QString &scrambled);
 // One hidden field line, CR LF included; value is written as it stands.
 QString hiddenField(const QString &name, const QString &value);
 // The same line, appended to out.
-void appendHiddenField(QString &out, QStringView name, QStringView value);
+void appendHiddenField(QString &out, const QString &name, const QString &value);
 
 // The line-break marker of auswertung_text.
 inline QString lineBreakMarker()

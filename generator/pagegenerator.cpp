@@ -3,9 +3,9 @@
 
 #include "handoff.h"
 
-#include "charscan.h"
 #include "linebreaks.h"
 #include "pagetext.h"
+#include "questionmarkup.h"
 #include "paths.h"
 #include "freetextquestion.h"
 #include "multiplechoicequestion.h"
@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <new>
@@ -82,15 +81,12 @@ QString cssUrl(const QString &address)
 // that step's value filled with the later steps only. So the page is written
 // in one pass over the template: each placeholder is replaced by its step's
 // value, in which the placeholders of later steps are replaced in turn.
-// The question rows, the longest value, are not kept: they are made part by
-// part where their placeholder stands. The checks and hidden fields are made
-// beforehand in parts, in one pass over the questions.
+// The long values (the question rows, the checks and the hidden fields) are
+// made beforehand in parts, and each part is searched as it is written.
 struct Step {
     QString name;
     // A value of its own; its placeholders are found once.
     QString value;
-    // Or a long value, made part by part each time it is written.
-    void (PageGenerator::*fragment)(PageParts &) const = nullptr;
     bool active = false;
     // Or a long value made beforehand, in parts.
     std::vector<QString> parts = {};
@@ -105,11 +101,8 @@ struct Mark {
 class PageFiller
 {
 public:
-    // room: a text whose memory the page may take over.
-    PageFiller(const PageGenerator &generator, std::vector<Step> steps, QString room)
-        : m_generator(generator)
-        , m_steps(std::move(steps))
-        , m_out(std::move(room))
+    explicit PageFiller(std::vector<Step> steps)
+        : m_steps(std::move(steps))
         , m_marks(m_steps.size())
         , m_found(m_steps.size(), false)
     {
@@ -120,39 +113,23 @@ public:
 
     // The filled page; false when it would be longer than limit characters.
     // Every line break of the page is CR LF.
-    //
-    // With utf8, its UTF-8 bytes are written into utf8's memory as the page
-    // grows, each piece while it is still at hand; utf8Done() tells whether
-    // they are complete.
-    bool fill(const QString &templ, qsizetype limit, QString *page, QByteArray *utf8 = nullptr)
+    bool fill(const QString &templ, qsizetype limit, QString *page)
     {
         m_limit = limit;
-        m_out.truncate(0);
-        m_utf8 = utf8;
-        if (m_utf8)
-            m_utf8->truncate(0);
+        m_out.clear();
+        // Room for the template and the values at once, so that the page is
+        // rarely grown and copied.
+        qsizetype known = templ.size();
+        for (const Step &step : m_steps) {
+            known += step.value.size();
+            for (const QString &part : step.parts)
+                known += part.size();
+        }
+        m_out.reserve(std::min(limit, known));
         if (!write(templ, find(templ, 0)))
             return false;
-        // A page of pieces that all have CR LF only has CR LF too: a
-        // placeholder, which is cut out, starts with "<" and ends with ">".
-        if (m_loneBreaks) {
-            *page = LineBreaks::toCrLf(m_out);
-            m_utf8Broken = true;
-        } else {
-            *page = std::move(m_out);
-        }
+        *page = LineBreaks::toCrLf(m_out);
         return true;
-    }
-
-    bool utf8Done() const { return m_utf8 && !m_utf8Broken; }
-
-    // Moves the texts of the long values made beforehand into room, for the
-    // next page.
-    void giveBackParts(std::vector<QString> *room)
-    {
-        for (Step &step : m_steps)
-            for (QString &part : step.parts)
-                room->push_back(std::move(part));
     }
 
 private:
@@ -162,18 +139,13 @@ private:
         std::vector<Mark> marks;
         const qsizetype n = text.size();
         // Placeholders are found by their "!", which is rare in a page,
-        // unlike the "<" of every tag. The same pass notes a line break
-        // that is not CR LF.
-        qsizetype bang = 0;
-        while ((bang = indexOfCharOrLoneBreak(text, bang, u'!')) >= 0) {
-            if (text[bang] != QLatin1Char('!')) {
-                m_loneBreaks = true;
-                ++bang;
-                continue;
-            }
+        // unlike the "<" of every tag.
+        qsizetype from = 0;
+        qsizetype bang;
+        while ((bang = text.indexOf(QLatin1Char('!'), from)) >= 0) {
             const qsizetype pos = bang - 1;
-            if (pos < 0 || text[pos] != QLatin1Char('<') || !text.mid(pos).startsWith(u"<!-- ")) {
-                ++bang;
+            if (pos < 0 || !text.mid(pos).startsWith(u"<!-- ")) {
+                from = bang + 1;
                 continue;
             }
             const qsizetype nameStart = pos + 5;
@@ -186,7 +158,7 @@ private:
                     marks.push_back({pos, e + 4, *it});
             }
             // No placeholder starts inside "<!-- " or a name.
-            bang = e;
+            from = e;
         }
         return marks;
     }
@@ -208,22 +180,6 @@ private:
     {
         const Step &step = m_steps[i];
         const int later = int(i) + 1;
-        if (step.fragment) {
-            // Written straight into the page, part by part.
-            bool ok = true;
-            qsizetype partStart = m_out.size();
-            auto check = [&] {
-                ok = ok && m_out.size() <= m_limit && settle(partStart, later);
-                // After a failure nothing more is kept.
-                if (!ok)
-                    m_out.truncate(partStart);
-                partStart = m_out.size();
-            };
-            PageParts parts(&m_out, check);
-            (m_generator.*step.fragment)(parts);
-            parts.finish();
-            return ok;
-        }
         if (!step.parts.empty()) {
             // Each part is searched once it is in the page, while it is
             // still at hand, rather than read once more beforehand.
@@ -250,10 +206,8 @@ private:
     bool settle(qsizetype at, int later, const QString *source = nullptr)
     {
         const std::vector<Mark> marks = find(QStringView(m_out).mid(at), later);
-        if (marks.empty()) {
-            encodeFrom(at);
+        if (marks.empty())
             return true;
-        }
         const QString piece = source ? *source : m_out.mid(at);
         m_out.truncate(at);
         return write(piece, marks);
@@ -264,37 +218,15 @@ private:
         if (piece.size() > m_limit - m_out.size())
             return false;
         m_out += piece;
-        encodeFrom(m_out.size() - piece.size());
         return true;
     }
 
-    // Adds the UTF-8 bytes of the page from index from on. Qt's encoder
-    // writes U+FFFD for a lone surrogate, where QString::toUtf8() writes
-    // "?": such a page gets its bytes afterwards, the usual way.
-    void encodeFrom(qsizetype from)
-    {
-        if (!m_utf8 || m_utf8Broken)
-            return;
-        const QStringView piece = QStringView(m_out).mid(from);
-        const qsizetype at = m_utf8->size();
-        m_utf8->resize(at + 3 * piece.size());
-        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const char *end = encoder.appendToBuffer(m_utf8->data() + at, piece);
-        m_utf8->truncate(end - m_utf8->constData());
-        if (encoder.hasError())
-            m_utf8Broken = true;
-    }
-
-    const PageGenerator &m_generator;
     std::vector<Step> m_steps;
     QString m_out;
     std::vector<std::vector<Mark>> m_marks;
     std::vector<bool> m_found;
     QHash<QStringView, int> m_index;
     qsizetype m_limit = 0;
-    bool m_loneBreaks = false;
-    QByteArray *m_utf8 = nullptr;
-    bool m_utf8Broken = false;
 };
 
 QString pageTooLargeText(qsizetype limit)
@@ -348,7 +280,7 @@ bool PageGenerator::loadTemplate(QString *text, QString *error) const
     return true;
 }
 
-bool PageGenerator::generate(QString *result, QString *error, QByteArray *utf8)
+bool PageGenerator::generate(QString *result, QString *error)
 {
     m_failure = Failure::None;
     try {
@@ -357,7 +289,7 @@ bool PageGenerator::generate(QString *result, QString *error, QByteArray *utf8)
             m_failure = Failure::Template;
             return false;
         }
-        if (!fillTemplate(templ, &page, utf8)) {
+        if (!fillTemplate(templ, &page)) {
             m_failure = Failure::TooLarge;
             if (error)
                 *error = pageTooLargeText(m_maxPageChars);
@@ -373,7 +305,7 @@ bool PageGenerator::generate(QString *result, QString *error, QByteArray *utf8)
     }
 }
 
-bool PageGenerator::fillTemplate(const QString &templ, QString *page, QByteArray *utf8)
+bool PageGenerator::fillTemplate(const QString &templ, QString *page)
 {
     const Quiz &q = m_quiz;
     auto t = [&q](SettingKey key) { return q.text(key); };
@@ -384,21 +316,16 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page, QByteArray
     // of the questions depend on the questions alone.
     std::vector<Step> steps;
     steps.reserve(44);
-    auto fill = [&steps](const char *name, const QString &value) { steps.push_back({QLatin1String(name), value, nullptr, true}); };
-    auto fillWhileWritten = [&steps](const char *name, void (PageGenerator::*fragment)(PageParts &) const) {
-        steps.push_back({QLatin1String(name), QString(), fragment, true});
-    };
-    // The checks and the hidden fields in one pass, made before the page,
-    // in the memory of the parts of the page before.
-    std::vector<QString> *room = &m_partRoom;
-    PageParts checks(room), types(room), counts(room), texts(room), rights(room), allAnswers(room);
+    auto fill = [&steps](const char *name, const QString &value) { steps.push_back({QLatin1String(name), value, true}); };
+    // The checks and the hidden fields in one pass, and the question rows,
+    // made before the page.
+    PageParts checks, types, counts, texts, rights, allAnswers, rows;
     checks.text() += formScriptStart();
     hiddenFields(types, counts, texts, rights, allAnswers, checks);
     checks.text() += formScriptEnd();
-    auto fillMade = [&steps](const char *name, PageParts &parts) {
-        steps.push_back({QLatin1String(name), QString(), nullptr, true, parts.take()});
-    };
-    auto skip = [&steps](const char *name) { steps.push_back({QLatin1String(name), QString(), nullptr, false}); };
+    questionRows(rows);
+    auto fillMade = [&steps](const char *name, PageParts &parts) { steps.push_back({QLatin1String(name), QString(), true, parts.take()}); };
+    auto skip = [&steps](const char *name) { steps.push_back({QLatin1String(name), QString(), false}); };
 
     fill("CSS", styleSheet());
     fillMade("JSCRIPT", checks);
@@ -439,7 +366,7 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page, QByteArray
     fill("BEITE", htmlAttribute(t(SettingKey::edtTabWidth)));
     fill("FORMTITLE", htmlText(t(SettingKey::edtFormTitel)));
     fill("EINLEITUNGTEXT", htmlMarkup(t(SettingKey::memoEinleitung)));
-    fillWhileWritten("FIELDS", &PageGenerator::questionRows);
+    fillMade("FIELDS", rows);
     if (f(SettingKey::chkShowAdress) && f(SettingKey::rdBegin))
         fill("INPUTF", addressBlock());
     else
@@ -459,14 +386,8 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page, QByteArray
         skip("PRINTBUTTON");
     fill("CLASS", f(SettingKey::cboStandardButton) ? QString() : QStringLiteral("class=\"button\""));
 
-    PageFiller filler(*this, std::move(steps), std::move(m_room));
-    const bool filled = filler.fill(templ, m_maxPageChars, page, utf8);
-    filler.giveBackParts(&m_partRoom);
-    if (!filled)
-        return false;
-    if (utf8 && !filler.utf8Done())
-        *utf8 = TextCodec::toUtf8(*page, std::move(*utf8));
-    return true;
+    PageFiller filler(std::move(steps));
+    return filler.fill(templ, m_maxPageChars, page);
 }
 
 QString PageGenerator::styleSheet() const
@@ -516,12 +437,6 @@ QString PageGenerator::styleSheet() const
 
 void PageParts::newPart()
 {
-    if (m_room && !m_room->empty()) {
-        m_parts.push_back(std::move(m_room->back()));
-        m_room->pop_back();
-        m_parts.back().truncate(0);
-        return;
-    }
     // Room for the line that passes kPartChars, so that a part is rarely
     // grown and copied.
     m_parts.emplace_back();
@@ -563,7 +478,7 @@ void PageGenerator::questionRows(PageParts &out) const
     const bool css = !m_quiz.flag(SettingKey::cboStandardFeld);
     int n = 0;
     for (const auto &question : m_quiz.questions()) {
-        question->appendMarkup(out.text(), css, ++n);
+        QuestionMarkup::appendRows(out.text(), *question, css, ++n);
         out.text() += CRLF;
         out.lineBoundary();
     }
@@ -620,24 +535,11 @@ QString PageGenerator::errorPageFields() const
     return hiddenField(QStringLiteral("settings_error_captcha"), base64(encodeText(page)));
 }
 
-namespace {
-// prefix followed by the number k, in buffer, whose room is kept from one
-// field to the next.
-const QString &numbered(QString &buffer, QLatin1String prefix, int k)
+void PageGenerator::eachQuestion(PageParts &out, void (PageGenerator::*field)(QString &, const Question &, int) const) const
 {
-    buffer.truncate(0);
-    buffer += prefix;
-    PageText::appendNumber(buffer, k);
-    return buffer;
-}
-} // namespace
-
-void PageGenerator::eachQuestion(PageParts &out, void (PageGenerator::*field)(QString &, const Question &, int, FieldRoom &) const) const
-{
-    FieldRoom room;
     int k = 0;
     for (const auto &q : m_quiz.questions()) {
-        (this->*field)(out.text(), *q, k++, room);
+        (this->*field)(out.text(), *q, k++);
         out.lineBoundary();
     }
 }
@@ -670,107 +572,84 @@ void PageGenerator::allAnswerFields(PageParts &out) const
 void PageGenerator::hiddenFields(PageParts &types, PageParts &counts, PageParts &texts, PageParts &rights, PageParts &allAnswers,
                                  PageParts &checks) const
 {
-    FieldRoom room;
     int k = 0;
     for (const auto &q : m_quiz.questions()) {
-        checkField(checks.text(), *q, k, room);
-        typeField(types.text(), *q, k, room);
-        countField(counts.text(), *q, k, room);
-        textField(texts.text(), *q, k, room);
-        rightAnswerField(rights.text(), *q, k, room);
-        allAnswerField(allAnswers.text(), *q, k, room);
+        checkField(checks.text(), *q, k);
+        typeField(types.text(), *q, k);
+        countField(counts.text(), *q, k);
+        textField(texts.text(), *q, k);
+        rightAnswerField(rights.text(), *q, k);
+        allAnswerField(allAnswers.text(), *q, k);
         for (PageParts *parts : {&checks, &types, &counts, &texts, &rights, &allAnswers})
             parts->lineBoundary();
         ++k;
     }
 }
 
-void PageGenerator::checkField(QString &out, const Question &q, int k, FieldRoom &) const
+void PageGenerator::checkField(QString &out, const Question &q, int k) const
 {
     if (q.required)
-        q.appendCheckScript(out, k + 1);
+        QuestionMarkup::appendCheck(out, q, k + 1);
 }
 
-void PageGenerator::typeField(QString &out, const Question &q, int k, FieldRoom &room) const
+void PageGenerator::typeField(QString &out, const Question &q, int k) const
 {
-    appendHiddenField(out, numbered(room.name, QLatin1String("typeFrage"), k), q.typeName());
+    appendHiddenField(out, QLatin1String("typeFrage") + QString::number(k), q.typeName());
 }
 
-void PageGenerator::countField(QString &out, const Question &q, int k, FieldRoom &room) const
+void PageGenerator::countField(QString &out, const Question &q, int k) const
 {
-    room.value.truncate(0);
-    PageText::appendNumber(room.value, q.answerCount());
-    appendHiddenField(out, numbered(room.name, QLatin1String("countFrage"), k), room.value);
+    appendHiddenField(out, QLatin1String("countFrage") + QString::number(k), QString::number(q.answerCount()));
 }
 
-void PageGenerator::textField(QString &out, const Question &q, int k, FieldRoom &room) const
+void PageGenerator::textField(QString &out, const Question &q, int k) const
 {
     // Escaped for the attribute, so that the browser sends the text as typed.
-    appendHiddenField(out, numbered(room.name, QLatin1String("beschrFrage"), k), PageText::htmlEscaped(q.caption));
+    appendHiddenField(out, QLatin1String("beschrFrage") + QString::number(k), PageText::htmlEscaped(q.caption));
 }
 
-void PageGenerator::rightAnswerField(QString &out, const Question &q, int k, FieldRoom &room) const
+void PageGenerator::rightAnswerField(QString &out, const Question &q, int k) const
 {
-    QString &joined = room.joined;
-    numbered(room.name, QLatin1String("FA"), k);
+    const QString name = QLatin1String("FA") + QString::number(k);
     // One field "FAk" with the scrambled Base64 of plain.
-    auto field = [&out, &room](QStringView plain) {
-        room.value.truncate(0);
-        appendBase64(room.value, plain, true);
-        appendHiddenField(out, room.name, room.value);
-    };
+    auto field = [&out, &name](const QString &plain) { appendHiddenField(out, name, scrambledBase64(plain)); };
     switch (q.kind()) {
     case QuestionKind::FreeText:
         field(joinItems(static_cast<const FreeTextQuestion &>(q).answers));
         break;
     case QuestionKind::MultipleChoice: {
         // The right options as "FrageN_J|text", joined by "#".
-        joined.truncate(0);
+        QString joined;
         const auto &options = static_cast<const MultipleChoiceQuestion &>(q).options;
-        bool first = true;
         for (size_t j = 0; j < options.size(); ++j) {
             if (!options[j].right)
                 continue;
-            if (!first)
+            if (!joined.isEmpty())
                 joined += QChar(listSeparator);
-            first = false;
-            joined += QLatin1String("Frage");
-            PageText::appendNumber(joined, k + 1);
-            joined += QLatin1Char('_');
-            PageText::appendNumber(joined, qint64(j));
-            joined += QChar(itemSeparator) + encodeItem(options[j].text);
+            joined += QLatin1String("Frage") + QString::number(k + 1) + QLatin1Char('_') + QString::number(j) + QChar(itemSeparator) +
+                      encodeItem(options[j].text);
         }
         field(joined);
         break;
     }
     case QuestionKind::SingleChoice: {
         const auto &options = static_cast<const SingleChoiceQuestion &>(q).options;
-        for (size_t j = 0; j < options.size(); ++j) {
-            if (!options[j].right)
-                continue;
-            joined.truncate(0);
-            PageText::appendNumber(joined, qint64(j));
-            joined += QChar(itemSeparator) + encodeItem(options[j].text);
-            field(joined);
-        }
+        for (size_t j = 0; j < options.size(); ++j)
+            if (options[j].right)
+                field(QString::number(j) + QChar(itemSeparator) + encodeItem(options[j].text));
         break;
     }
     }
 }
 
-void PageGenerator::allAnswerField(QString &out, const Question &q, int k, FieldRoom &room) const
+void PageGenerator::allAnswerField(QString &out, const Question &q, int k) const
 {
     if (q.kind() == QuestionKind::FreeText)
         return;
     const auto &options = static_cast<const ChoiceQuestion &>(q).options;
-    for (size_t j = 0; j < options.size(); ++j) {
-        numbered(room.name, QLatin1String("FA_USER_"), k);
-        room.name += QLatin1Char('_');
-        PageText::appendNumber(room.name, qint64(j));
-        room.value.truncate(0);
-        appendBase64(room.value, encodeText(options[j].text));
-        appendHiddenField(out, room.name, room.value);
-    }
+    for (size_t j = 0; j < options.size(); ++j)
+        appendHiddenField(out, QLatin1String("FA_USER_") + QString::number(k) + QLatin1Char('_') + QString::number(j),
+                          base64(encodeText(options[j].text)));
 }
 
 QString PageGenerator::newFormId()

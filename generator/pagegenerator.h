@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <functional>
-
 #include <vector>
 
 class Quiz;
@@ -14,56 +13,22 @@ class Quiz;
 class PageParts
 {
 public:
-    // Keeps the parts, for joined() or take(). With room, each new part
-    // takes the memory of a text from there, if one is left.
-    explicit PageParts(std::vector<QString> *room = nullptr)
-        : m_room(room)
-    {
-        newPart();
-    }
-    // Writes straight into target instead, and calls check each time a part's
-    // length has been added since the last call, and at finish(): check may
-    // then rewrite what was added.
-    PageParts(QString *target, std::function<void()> check)
-        : m_target(target)
-        , m_check(std::move(check))
-        , m_checked(target->size())
-    {
-    }
-    QString &text() { return m_target ? *m_target : m_parts.back(); }
+    PageParts() { newPart(); }
+    QString &text() { return m_parts.back(); }
     // A place between two lines of the generator's own: a new part starts
     // here when the current one is long enough.
     void lineBoundary()
     {
-        if (m_target) {
-            if (m_target->size() - m_checked >= kPartChars)
-                check();
-        } else if (m_parts.back().size() >= kPartChars) {
+        if (m_parts.back().size() >= kPartChars)
             newPart();
-        }
-    }
-    // Checks the last part; call once the fragment is complete.
-    void finish()
-    {
-        if (m_target)
-            check();
     }
     QString joined() const;
     std::vector<QString> take() { return std::move(m_parts); }
 
 private:
-    void check()
-    {
-        m_check();
-        m_checked = m_target->size();
-    }
     void newPart();
 
     static constexpr qsizetype kPartChars = 16 * 1024;
-    QString *m_target = nullptr;
-    std::function<void()> m_check;
-    qsizetype m_checked = 0;
-    std::vector<QString> *m_room = nullptr;
     std::vector<QString> m_parts;
 };
 
@@ -88,25 +53,10 @@ public:
 
     enum class Failure { None, Template, TooLarge, OutOfMemory };
 
-    // A text that is no longer needed (an earlier page): the next generate()
-    // writes the page into its memory, which spares the system the work of
-    // handing out new memory each time.
-    // partRoom: the texts that held the long fragments of an earlier page,
-    // which takePartRoom() gives back after generate().
-    void giveRoom(QString room, std::vector<QString> partRoom)
-    {
-        m_room = std::move(room);
-        m_partRoom = std::move(partRoom);
-    }
-    std::vector<QString> takePartRoom() { return std::move(m_partRoom); }
-
     // The complete page, every line break CR LF. On failure it returns false, page is untouched and
     // error holds the reason: for Failure::Template the template's path and
     // the system's text, otherwise a German message to show as it is.
-    // With utf8, it also receives the page's UTF-8 bytes (exactly as
-    // QString::toUtf8() gives them), made while the page is written, in
-    // utf8's memory when it has enough.
-    bool generate(QString *page, QString *error = nullptr, QByteArray *utf8 = nullptr);
+    bool generate(QString *page, QString *error = nullptr);
     // Why the last generate() failed.
     Failure failure() const { return m_failure; }
     // The template read as 8-bit text, every line followed by CR LF.
@@ -145,20 +95,16 @@ public:
 
 private:
     // The lines of question q, the k-th from 0, in the hidden fields' five
-    // kinds and the check; name, value and joined are room kept from one
-    // field to the next.
-    struct FieldRoom {
-        QString name, value, joined;
-    };
-    void typeField(QString &out, const class Question &q, int k, FieldRoom &room) const;
-    void countField(QString &out, const class Question &q, int k, FieldRoom &room) const;
-    void textField(QString &out, const class Question &q, int k, FieldRoom &room) const;
-    void rightAnswerField(QString &out, const class Question &q, int k, FieldRoom &room) const;
-    void allAnswerField(QString &out, const class Question &q, int k, FieldRoom &room) const;
+    // kinds and the check.
+    void typeField(QString &out, const class Question &q, int k) const;
+    void countField(QString &out, const class Question &q, int k) const;
+    void textField(QString &out, const class Question &q, int k) const;
+    void rightAnswerField(QString &out, const class Question &q, int k) const;
+    void allAnswerField(QString &out, const class Question &q, int k) const;
     // The check of a required question; nothing for the others.
-    void checkField(QString &out, const class Question &q, int k, FieldRoom &room) const;
-    void eachQuestion(PageParts &out, void (PageGenerator::*field)(QString &, const class Question &, int, FieldRoom &) const) const;
-    bool fillTemplate(const QString &templ, QString *page, QByteArray *utf8);
+    void checkField(QString &out, const class Question &q, int k) const;
+    void eachQuestion(PageParts &out, void (PageGenerator::*field)(QString &, const class Question &, int) const) const;
+    bool fillTemplate(const QString &templ, QString *page);
     QString parts(void (PageGenerator::*fragment)(PageParts &) const) const
     {
         PageParts out;
@@ -172,6 +118,4 @@ private:
     QString m_templatePath;
     std::function<int()> m_formIdSource;
     int m_formId = 0;
-    QString m_room;
-    std::vector<QString> m_partRoom;
 };

@@ -1,33 +1,19 @@
 #include "xmlwriter.h"
 
-#include "textcodec.h"
+QByteArray XmlWriter::toUtf8() const
+{
+    return m_out.toUtf8();
+}
 
 void XmlWriter::indent()
 {
-    m_out.resize(m_out.size() + qsizetype(m_open.size()) * 2, ' ');
-}
-
-void XmlWriter::appendName(const QString &name)
-{
-    const qsizetype at = m_out.size();
-    m_out.resize(at + name.size());
-    char *o = m_out.data() + at;
-    for (const QChar c : name) {
-        if (c.unicode() >= 0x80) {
-            m_out.truncate(at);
-            TextCodec::appendUtf8(m_out, name);
-            return;
-        }
-        *o++ = char(c.unicode());
-    }
+    m_out.resize(m_out.size() + qsizetype(m_open.size()) * 2, QLatin1Char(' '));
 }
 
 void XmlWriter::startElement(const QString &name)
 {
     indent();
-    m_out += '<';
-    appendName(name);
-    m_out += ">\n";
+    m_out += QLatin1Char('<') + name + u">\n";
     m_open.push_back(name);
     m_openEnd.push_back(m_out.size());
 }
@@ -41,32 +27,38 @@ void XmlWriter::endElement()
     if (m_out.size() == contentStart) {
         // An element without children is written empty, like an empty value.
         m_out.chop(2);
-        m_out += "/>\n";
+        m_out += u"/>\n";
         return;
     }
     indent();
-    m_out += "</";
-    appendName(name);
-    m_out += ">\n";
+    m_out += u"</" + name + u">\n";
 }
 
 void XmlWriter::textElement(const QString &name, const QString &value)
 {
     indent();
-    m_out += '<';
-    appendName(name);
+    m_out += QLatin1Char('<') + name;
     if (value.isEmpty()) {
-        m_out += "/>\n";
+        m_out += u"/>\n";
         return;
     }
-    m_out += '>';
-    // Copies stretches between the characters that need a change. No
-    // stretch ends inside a surrogate pair, since every change is at an
-    // ASCII character.
+    m_out += QLatin1Char('>');
+    // Copies stretches between the characters that need a change. Every
+    // change is at a character below U+0080 or at U+FFFE/U+FFFF, so a high
+    // surrogate at the end of a stretch has no low one after it: it is
+    // written as "?", as UTF-8 writes a lone surrogate, so that it cannot
+    // pair with a low surrogate behind a character that is left out.
     const QChar *p = value.constData();
     const int n = value.size();
     int start = 0;
-    auto flush = [&](int end) { TextCodec::appendUtf8(m_out, QStringView(p + start, end - start)); };
+    auto flush = [&](int end) {
+        if (end > start && p[end - 1].isHighSurrogate()) {
+            m_out.append(p + start, end - 1 - start);
+            m_out += QLatin1Char('?');
+        } else {
+            m_out.append(p + start, end - start);
+        }
+    };
     for (int i = 0; i < n; ++i) {
         const char16_t c = p[i].unicode();
         if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != 0xFFFE && c != 0xFFFF)
@@ -77,22 +69,22 @@ void XmlWriter::textElement(const QString &name, const QString &value)
         start = i + 1;
         switch (c) {
         case '&':
-            m_out += "&amp;";
+            m_out += u"&amp;";
             break;
         case '<':
-            m_out += "&lt;";
+            m_out += u"&lt;";
             break;
         case '>':
-            m_out += "&gt;";
+            m_out += u"&gt;";
             break;
         case '\r':
             // CR LF becomes CR CR LF; a parser turns it into two LF. A lone
             // CR would come back as LF, so it goes as a character reference,
             // which a parser delivers unchanged.
             if (i + 1 < n && p[i + 1] == QLatin1Char('\n'))
-                m_out += "\r\r";
+                m_out += u"\r\r";
             else
-                m_out += "&#13;";
+                m_out += u"&#13;";
             break;
         default:
             // Control characters other than tab and line breaks cannot stand
@@ -102,7 +94,5 @@ void XmlWriter::textElement(const QString &name, const QString &value)
         }
     }
     flush(n);
-    m_out += "</";
-    appendName(name);
-    m_out += ">\n";
+    m_out += u"</" + name + u">\n";
 }

@@ -4,6 +4,7 @@
 
 #include "generatedpage.h"
 #include "linebreaks.h"
+#include "pageencoding.h"
 #include "textcodec.h"
 #include "generatorfixtures.h"
 #include "pagegenerator.h"
@@ -33,7 +34,6 @@ private slots:
     void placeholderInLongFragment();
     void utf8BytesAreThoseOfTheText_data();
     void utf8BytesAreThoseOfTheText();
-    void pageInTheMemoryOfAnother();
     void missingTemplate_data();
     void missingTemplate();
 
@@ -45,6 +45,8 @@ private slots:
 
     void exportEncoding_data();
     void exportEncoding();
+    void pageBytes_data();
+    void pageBytes();
     void exportedPageHasNoLoneLineBreak();
     void exportIntoMissingFolder();
     void failedExportKeepsOldFile_data();
@@ -308,8 +310,8 @@ void TestPageAssembly::placeholderInLongFragment()
     QCOMPARE(page, QStringLiteral("vorige Seite"));
 }
 
-// A UTF-8 page gets its bytes while it is written; they are those that
-// QString::toUtf8() gives for the text, a lone surrogate ("?") included.
+// The bytes of a UTF-8 page are those that QString::toUtf8() gives for the
+// text, a lone surrogate ("?") included.
 void TestPageAssembly::utf8BytesAreThoseOfTheText_data()
 {
     QTest::addColumn<QString>("caption");
@@ -327,49 +329,10 @@ void TestPageAssembly::utf8BytesAreThoseOfTheText()
     PageOptions options;
     options.templatePath = writeTemplate("<p><!-- FIELDS --></p>\n");
     GeneratedPage page;
-    for (int round = 0; round < 2; ++round) { // the second into the memory of the first
+    for (int round = 0; round < 2; ++round) { // the second over the page of the first
         QVERIFY(generatePage(quiz, &page, nullptr, options));
         QVERIFY(page.text.contains(caption));
         QCOMPARE(page.bytes, page.text.toUtf8());
-    }
-}
-
-// Each page is made into the memory of the one before, a larger or a
-// smaller quiz's, and comes out as it does on its own.
-void TestPageAssembly::pageInTheMemoryOfAnother()
-{
-    auto quizOf = [](int count, const QString &word, const QString &encoding) {
-        auto quiz = std::make_shared<Quiz>();
-        quiz->setText(SettingKey::encoding, encoding);
-        quiz->setText(SettingKey::edtSendenButton, QStringLiteral("Los"));
-        Questions questions;
-        for (int i = 0; i < count; ++i) {
-            // One row holds a placeholder of a later step.
-            const QString caption = i == count / 2 ? QStringLiteral("Bitte <!-- SENDBUTTON --> dr\u00fccken")
-                                                   : QStringLiteral("%1 %2 \u00e4\u20ac").arg(word).arg(i);
-            const std::vector<AnswerOption> options = {{word + QStringLiteral(" ja"), true}, {word + QStringLiteral(" nein"), i % 2 == 0}};
-            questions << required(i % 3 == 0 ? simple(caption, {word, caption}) : i % 3 == 1 ? multi(caption, options) : single(caption, options));
-        }
-        addQuestions(*quiz, questions);
-        return quiz;
-    };
-    const std::vector<std::shared_ptr<Quiz>> quizzes = {quizOf(300, QStringLiteral("lang"), QStringLiteral("utf-8")),
-                                                        quizOf(20, QStringLiteral("kurz"), QStringLiteral("utf-8")),
-                                                        quizOf(300, QStringLiteral("breit"), QStringLiteral("iso-8859-1")),
-                                                        quizOf(150, QStringLiteral("mittel"), QStringLiteral("utf-8"))};
-    PageOptions options;
-    options.formIdSource = [] { return 4711; };
-    GeneratedPage used;
-    for (int round = 0; round < 2; ++round) {
-        for (const auto &quiz : quizzes) {
-            GeneratedPage fresh;
-            QString error;
-            QVERIFY2(generatePage(*quiz, &fresh, &error, options), qPrintable(error));
-            QVERIFY2(generatePage(*quiz, &used, &error, options), qPrintable(error));
-            QVERIFY(fresh.text.contains(QStringLiteral("Bitte Los dr\u00fccken")));
-            QCOMPARE(used.text, fresh.text);
-            QCOMPARE(used.bytes, fresh.bytes);
-        }
     }
 }
 
@@ -449,16 +412,22 @@ void TestPageAssembly::normaliseLineBreaks_data()
     QTest::newRow("LF CR is two breaks") << QStringLiteral("a\n\rb") << QStringLiteral("a\r\n\r\nb");
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("no break") << QStringLiteral("\u00e4") << QStringLiteral("\u00e4");
-    // Texts are searched in blocks of eight characters: every form of break
-    // at every place of two blocks and of the end, with the text around it.
+    // Every form of break at every place near the start and the end, and
+    // further in, with the text around it: the first and the last character
+    // are checked apart from the rest.
     const struct {
         const char *name;
         const char *form;
         const char *crLf;
     } forms[] = {{"lone LF", "\n", "\r\n"}, {"lone CR", "\r", "\r\n"}, {"CR LF", "\r\n", "\r\n"}, {"CR CR LF", "\r\r\n", "\r\n\r\n"}};
+    std::vector<int> places;
+    for (int at = 0; at <= 17; ++at)
+        places.push_back(at);
+    for (const int at : {30, 31, 32, 33, 63, 64, 65})
+        places.push_back(at);
     for (const auto &f : forms) {
-        for (int at = 0; at <= 17; ++at) {
-            for (const int after : {0, 1, 9}) {
+        for (const int at : places) {
+            for (const int after : {0, 1, 9, 40}) {
                 const QString before(at, QLatin1Char('a')), rest(after, QLatin1Char('b'));
                 QTest::addRow("%s at %d, %d after", f.name, at, after)
                     << before + QLatin1String(f.form) + rest << before + QLatin1String(f.crLf) + rest;
@@ -480,7 +449,7 @@ bool exportText(const QString &text, const QString &encoding, const QString &pat
 {
     GeneratedPage page;
     page.text = text;
-    page.bytes = TextCodec::pageBytes(text, encoding);
+    page.bytes = PageEncoding::pageBytes(text, encoding);
     return exportPage(page, path, error);
 }
 } // namespace
@@ -544,6 +513,34 @@ void TestPageAssembly::exportEncoding()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), bytes);
+}
+
+void TestPageAssembly::pageBytes_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray utf8("\xC3\xA4\xE2\x82\xAC");
+    const QByteArray codePage("\xE4\x80");
+    // The page is written in what it declares, and browsers read every
+    // spelling of UTF-8 as UTF-8.
+    QTest::newRow("utf-8") << "utf-8" << utf8;
+    QTest::newRow("UTF-8 in capitals") << "UTF-8" << utf8;
+    QTest::newRow("blanks around") << " Utf-8\t" << utf8;
+    QTest::newRow("utf8") << "utf8" << utf8;
+    QTest::newRow("unicode-1-1-utf-8") << "unicode-1-1-utf-8" << utf8;
+    QTest::newRow("utf-8 inside a longer name") << "utf-8x" << codePage;
+    QTest::newRow("utf-16") << "utf-16" << codePage;
+    QTest::newRow("iso-8859-1") << "iso-8859-1" << codePage;
+    QTest::newRow("empty") << "" << codePage;
+}
+
+void TestPageAssembly::pageBytes()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(PageEncoding::pageBytes(QString::fromUtf8("ä€"), encoding), bytes);
+    QCOMPARE(TextCodec::fromCodePage(QByteArray("\xE4\x80")), QString::fromUtf8("ä€"));
 }
 
 // The page, and so the export, has every line break CR LF, also those that

@@ -6,6 +6,7 @@
 #include "handoff.h"
 #include "pagegenerator.h"
 #include "pagetext.h"
+#include "questionmarkup.h"
 
 #include <QtTest>
 
@@ -312,7 +313,7 @@ void TestPageFragments::genCode()
     QFETCH(bool, css);
     QFETCH(int, number);
     QFETCH(QString, expected);
-    QCOMPARE(question->markup(css, number), expected);
+    QCOMPARE(QuestionMarkup::rows(*question, css, number), expected);
 }
 
 // ----------------------------------------------------------- question checks
@@ -423,7 +424,7 @@ void TestPageFragments::genScript()
     QFETCH(QuestionPtr, question);
     QFETCH(int, number);
     QFETCH(QString, expected);
-    QCOMPARE(question->checkScript(number), expected);
+    QCOMPARE(QuestionMarkup::check(*question, number), expected);
 }
 
 // --------------------------------------------------------------- script block

@@ -605,8 +605,11 @@ void TestProjectFile::loneSurrogatesAreWrittenAsQuestionMarks()
     Quiz quiz;
     quiz.setText(SettingKey::edtFormTitel, QStringLiteral("a") + QChar(0xD800) + QStringLiteral("&") + QChar(0xDC00) +
                                                QString::fromUtf8("\xf0\x9f\x98\x80<") + QChar(0xD83D));
+    // A control character, which is left out, does not join two halves.
+    quiz.setText(SettingKey::edtBetreff, QStringLiteral("b") + QChar(0xD800) + QChar(0x01) + QChar(0xDC00) + QStringLiteral("c"));
     const QByteArray bytes = ProjectFile::toBytes(quiz);
     QVERIFY2(bytes.contains("<edtFormTitel>a?&amp;?\xf0\x9f\x98\x80&lt;?</edtFormTitel>"), bytes.left(400).constData());
+    QVERIFY2(bytes.contains("<edtBetreff>b??c</edtBetreff>"), bytes.constData());
 }
 
 // The file holds the required flags only. Before the load the quiz holds the

@@ -93,8 +93,6 @@ private slots:
     void codePage();
     void latin1_data();
     void latin1();
-    void pageBytes_data();
-    void pageBytes();
 };
 
 // ---------------------------------------------------------------------------
@@ -871,34 +869,6 @@ void TestQuizDocument::latin1()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(TextCodec::toLatin1(text), bytes);
-}
-
-void TestQuizDocument::pageBytes_data()
-{
-    QTest::addColumn<QString>("encoding");
-    QTest::addColumn<QByteArray>("bytes");
-
-    const QByteArray utf8("\xC3\xA4\xE2\x82\xAC");
-    const QByteArray codePage("\xE4\x80");
-    // The page is written in what it declares, and browsers read every
-    // spelling of UTF-8 as UTF-8.
-    QTest::newRow("utf-8") << "utf-8" << utf8;
-    QTest::newRow("UTF-8 in capitals") << "UTF-8" << utf8;
-    QTest::newRow("blanks around") << " Utf-8\t" << utf8;
-    QTest::newRow("utf8") << "utf8" << utf8;
-    QTest::newRow("unicode-1-1-utf-8") << "unicode-1-1-utf-8" << utf8;
-    QTest::newRow("utf-8 inside a longer name") << "utf-8x" << codePage;
-    QTest::newRow("utf-16") << "utf-16" << codePage;
-    QTest::newRow("iso-8859-1") << "iso-8859-1" << codePage;
-    QTest::newRow("empty") << "" << codePage;
-}
-
-void TestQuizDocument::pageBytes()
-{
-    QFETCH(QString, encoding);
-    QFETCH(QByteArray, bytes);
-    QCOMPARE(TextCodec::pageBytes(QString::fromUtf8("ä€"), encoding), bytes);
-    QCOMPARE(TextCodec::fromCodePage(QByteArray("\xE4\x80")), QString::fromUtf8("ä€"));
 }
 
 QTEST_GUILESS_MAIN(TestQuizDocument)

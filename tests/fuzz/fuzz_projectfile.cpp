@@ -8,7 +8,7 @@
 #include "projectfile.h"
 #include "questionlist.h"
 #include "quiz.h"
-#include "textcodec.h"
+#include "pageencoding.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString page;
     if (generator.generate(&page, &error)) {
         page = LineBreaks::toCrLf(page);
-        (void)TextCodec::pageBytes(page, quiz.text(SettingKey::encoding));
+        (void)PageEncoding::pageBytes(page, quiz.text(SettingKey::encoding));
     } else if (generator.failure() == PageGenerator::Failure::Template) {
         FuzzSupport::fail("the template cannot be read");
     }

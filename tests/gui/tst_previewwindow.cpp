@@ -6,7 +6,7 @@
 #include "prompts.h"
 #include "previewwindow.h"
 
-#include "textcodec.h"
+#include "pageencoding.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -36,7 +36,7 @@ public:
     const GeneratedPage &page() const override
     {
         m_page.text = text;
-        m_page.bytes = TextCodec::pageBytes(text, encoding);
+        m_page.bytes = PageEncoding::pageBytes(text, encoding);
         return m_page;
     }
 

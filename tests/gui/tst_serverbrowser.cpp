@@ -3,7 +3,7 @@
 // served from a web server of its own on loopback, answered through the
 // page, stopped once by its own check, sent, and its evaluation read.
 
-#include "textcodec.h"
+#include "pageencoding.h"
 #include "serverfixtures.h"
 #include "serverrunner.h"
 
@@ -71,7 +71,7 @@ private:
     QByteArray exportedSample(bool captcha, int formId)
     {
         const QString page = ServerFixture::samplePage(m_server->server->quizAddress(), captcha, formId);
-        return TextCodec::pageBytes(page, QStringLiteral("utf-8"));
+        return PageEncoding::pageBytes(page, QStringLiteral("utf-8"));
     }
 
     QVariant js(const QString &script)
