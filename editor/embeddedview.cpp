@@ -640,8 +640,8 @@ bool EmbeddedView::execCommand(const QString &command, bool showUi, const QVaria
             return true;
     }
     // The browser reads a colour as CSS, where RRGGBB needs its "#".
-    static const QRegularExpression hexColour(QStringLiteral("^[0-9A-Fa-f]{6}$"));
-    if (command.compare(QLatin1String("ForeColor"), Qt::CaseInsensitive) == 0 && hexColour.match(argument).hasMatch())
+    static const QRegularExpression hexColor(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    if (command.compare(QLatin1String("ForeColor"), Qt::CaseInsensitive) == 0 && hexColor.match(argument).hasMatch())
         argument.prepend(QLatin1Char('#'));
 
     const QString script = QStringLiteral("document.execCommand(%1, %2, %3)")

@@ -108,17 +108,17 @@ MainWindow::MainWindow(QWidget *parent)
     status->addWidget(m_statusLabel, 1);
 
     // The colour buttons show the quiz's colour values; a pick writes back.
-    auto showColour = [this](const QString &name) {
+    auto showColor = [this](const QString &name) {
         const ColorValue c = m_quiz->color(name);
-        findChild<ColorButton *>(name)->setColor(QColor(Colours::red(c), Colours::green(c), Colours::blue(c)));
+        findChild<ColorButton *>(name)->setColor(QColor(Colors::red(c), Colors::green(c), Colors::blue(c)));
     };
-    for (const ColourPair &pair : Colours::pairs()) {
+    for (const ColorPair &pair : Colors::pairs()) {
         const QString name = QLatin1String(pair.button);
-        showColour(name);
+        showColor(name);
         connect(findChild<ColorButton *>(name), &ColorButton::colorChanged, this,
-                [this, name](const QColor &col) { m_quiz->setColor(name, Colours::fromRgb(col.red(), col.green(), col.blue())); });
+                [this, name](const QColor &col) { m_quiz->setColor(name, Colors::fromRgb(col.red(), col.green(), col.blue())); });
     }
-    connect(m_quiz, &Quiz::colorChanged, this, showColour);
+    connect(m_quiz, &Quiz::colorChanged, this, showColor);
 
     m_binding = new SettingsBinding(*m_quiz, this);
     connect(m_quiz, &Quiz::settingChanged, this, &MainWindow::applyVisibility);
@@ -358,7 +358,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         // not when a menu opens over it or another program is activated.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         const std::optional<SettingKey> key = Settings::keyOf(watched->objectName());
-        const ColourPair *pair = key ? Colours::pairOfEdit(*key) : nullptr;
+        const ColorPair *pair = key ? Colors::pairOfEdit(*key) : nullptr;
         if (pair && pair->design && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
             colorToButton(*key);
     } else if (watched == m_htmlText && event->type() == QEvent::KeyPress) {

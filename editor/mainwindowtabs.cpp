@@ -57,7 +57,7 @@ QLineEdit *lineEdit(SettingKey key)
 {
     auto *e = new QLineEdit;
     e->setObjectName(Settings::keyName(key));
-    if (Settings::def(key).kind == SettingKind::Colour) {
+    if (Settings::def(key).kind == SettingKind::Color) {
         e->setMaxLength(6);
         e->setFixedWidth(70);
     }
@@ -173,7 +173,7 @@ QWidget *MainWindow::headerStrip(const QString &caption)
 ColorButton *MainWindow::colorButtonFor(SettingKey edit)
 {
     auto *b = new ColorButton;
-    b->setObjectName(QLatin1String(Colours::pairOfEdit(edit)->button));
+    b->setObjectName(QLatin1String(Colors::pairOfEdit(edit)->button));
     b->setAccessibleName(captionOf(edit) + QStringLiteral(" Farbwahl"));
     return b;
 }
@@ -410,13 +410,13 @@ QWidget *MainWindow::createDesignPage()
     tf->addRow(label(captionOf(SettingKey::edtTabWidth), edtTabWidth), row({edtTabWidth, widthNote}));
     grid->addWidget(texts, 0, 0);
 
-    auto *colours = new QGroupBox(QStringLiteral("Farben"));
-    auto *cf = new QGridLayout(colours);
+    auto *colors = new QGroupBox(QStringLiteral("Farben"));
+    auto *cf = new QGridLayout(colors);
     cf->setContentsMargins(6, 4, 6, 4);
     cf->setVerticalSpacing(3);
     cf->setHorizontalSpacing(6);
     int i = 0;
-    for (const ColourPair &p : Colours::pairs()) {
+    for (const ColorPair &p : Colors::pairs()) {
         if (!p.design)
             continue;
         QLineEdit *e = lineEdit(p.edit);
@@ -430,7 +430,7 @@ QWidget *MainWindow::createDesignPage()
     }
     cf->setColumnMinimumWidth(3, 16);
     cf->setColumnStretch(7, 1);
-    grid->addWidget(colours, 1, 0);
+    grid->addWidget(colors, 1, 0);
 
     auto *memos = new QWidget;
     auto *mg = new QGridLayout(memos);
@@ -463,7 +463,7 @@ QWidget *MainWindow::createCssPage()
     grid->setContentsMargins(6, 6, 6, 6);
     grid->setSpacing(6);
 
-    auto colourRow = [this](QFormLayout *form, SettingKey edit) {
+    auto colorRow = [this](QFormLayout *form, SettingKey edit) {
         QLineEdit *e = lineEdit(edit);
         form->addRow(label(captionOf(edit), e), row({e, colorButtonFor(edit)}));
     };
@@ -487,8 +487,8 @@ QWidget *MainWindow::createCssPage()
     pButtonDesign->setObjectName(QStringLiteral("pButtonDesign"));
     auto *bf = compactForm(pButtonDesign);
     bf->setContentsMargins(0, 0, 0, 0);
-    colourRow(bf, SettingKey::edtHintergrundButton);
-    colourRow(bf, SettingKey::edtFarbeButton);
+    colorRow(bf, SettingKey::edtHintergrundButton);
+    colorRow(bf, SettingKey::edtFarbeButton);
     borderRows(bf, SettingKey::cboRahmenButton, SettingKey::edtStaerkeButton, SettingKey::cboStaerkeRahmen);
     bv->addWidget(pButtonDesign);
     auto *captions = new QGroupBox(QStringLiteral("Button Beschriftungen"));
@@ -518,8 +518,8 @@ QWidget *MainWindow::createCssPage()
     pv->setContentsMargins(0, 0, 0, 0);
     auto *ff = compactForm();
     ff->setContentsMargins(0, 0, 0, 0);
-    colourRow(ff, SettingKey::edtHGFormField);
-    colourRow(ff, SettingKey::edtColorFormField);
+    colorRow(ff, SettingKey::edtHGFormField);
+    colorRow(ff, SettingKey::edtColorFormField);
     borderRows(ff, SettingKey::edtRahmenFormField, SettingKey::edtStaerkeFormField, SettingKey::cboRahmenFormField);
     pv->addLayout(ff);
     auto *font = new QGroupBox(QStringLiteral("Schrifteinstellungen"));

@@ -10,22 +10,10 @@
 // writes them and pruvex-server reads them, both through this unit, so the
 // key, the text rule and the field names exist once.
 //
-// The text rule, for the quiz script:
-//  1. Text that is ISO-8859-1 (Latin-1) goes in as it is, so a quiz script
-//     that reads the original hand-off still reads every German quiz.
-//  2. A character outside Latin-1 is written as a numeric character reference
-//     "&#N;" (N decimal, the Unicode code point), and a literal "&#" of the
-//     text as "&#38;#", so that every text comes back unchanged.
-//  3. In a list of answers joined by "#" (and "|" between an option's
-//     field name or number and its text), a "#" or "|" inside an item is
-//     written as "&#35;" or "&#124;", and an "&" that ends an item as
-//     "&#38;". So a "#" that follows "&" belongs to a reference, and every
-//     other "#" joins two items: the list splits unambiguously.
-//  4. The result is scrambled (each UTF-16 code unit XOR scrambleKey, which
-//     keeps Latin-1 in Latin-1) where the field is scrambled, and Base64 of its
-//     Latin-1 bytes where the field is Base64.
-// Reading reverses it: Base64, Latin-1, unscramble, split, then every
-// "&#N;" becomes its character.
+// The text rule (Latin-1 as it is, every other character as "&#N;", the
+// list separators, then scrambling and Base64) is written down for quiz
+// script authors in docs/handoff.md; the functions below follow it step by
+// step.
 namespace Handoff {
 
 // The scrambling key. The quiz script reverses the scrambling with the same

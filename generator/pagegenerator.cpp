@@ -395,7 +395,7 @@ QString PageGenerator::styleSheet() const
     const Quiz &q = m_quiz;
     auto t = [&q](SettingKey key) { return q.text(key); };
     RgbToHtml conv;
-    auto colour = [&](const char *button) {
+    auto color = [&](const char *button) {
         conv.setColor(q.color(QLatin1String(button)));
         return conv.text();
     };
@@ -405,20 +405,20 @@ QString PageGenerator::styleSheet() const
     QString s;
     s += QStringLiteral("<style>") + CRLF;
     s += QStringLiteral("<!--") + CRLF;
-    s += QStringLiteral("body { background-color:#") + colour("cboBGColor") + QStringLiteral("; ");
+    s += QStringLiteral("body { background-color:#") + color("cboBGColor") + QStringLiteral("; ");
     if (!t(SettingKey::edtBGPicture).isEmpty())
         s += QStringLiteral("background-image:url(") + cssUrl(t(SettingKey::edtBGPicture)) + QStringLiteral("); }");
     else
         s += QStringLiteral(" }");
     s += CRLF;
-    s += QStringLiteral("h1 { color:#") + colour("cboHeadingColor") + QStringLiteral("; font-family:") + t(SettingKey::cboFontHeader) +
+    s += QStringLiteral("h1 { color:#") + color("cboHeadingColor") + QStringLiteral("; font-family:") + t(SettingKey::cboFontHeader) +
          QStringLiteral("; font-size:") + QString::number(numberOf(t(SettingKey::edtSizeHeader))) + QStringLiteral("pt; }") + CRLF;
-    const QString textColour = colour("cboTextColor");
-    s += QStringLiteral("p,li { color:#") + textColour + QStringLiteral("; font-family:") + bodyFont + QStringLiteral("; font-size:") +
+    const QString textColor = color("cboTextColor");
+    s += QStringLiteral("p,li { color:#") + textColor + QStringLiteral("; font-family:") + bodyFont + QStringLiteral("; font-size:") +
          bodySize + QStringLiteral("pt; }") + CRLF;
-    s += QStringLiteral("TD   { color:#") + textColour + QStringLiteral("; font-family:") + bodyFont + QStringLiteral("; font-size:") +
+    s += QStringLiteral("TD   { color:#") + textColor + QStringLiteral("; font-family:") + bodyFont + QStringLiteral("; font-size:") +
          bodySize + QStringLiteral("pt; }") + CRLF;
-    s += QStringLiteral(".tableback { background-color:#") + colour("cboTabColor") + QStringLiteral("}") + CRLF;
+    s += QStringLiteral(".tableback { background-color:#") + color("cboTabColor") + QStringLiteral("}") + CRLF;
     if (!q.flag(SettingKey::cboStandardButton)) {
         s += QStringLiteral("input.button {background-color: #") + t(SettingKey::edtHintergrundButton) + QStringLiteral(";color: #") +
              t(SettingKey::edtFarbeButton) + QStringLiteral(";border-style:") + t(SettingKey::cboRahmenButton) + QStringLiteral(";border-width:") +

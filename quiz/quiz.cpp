@@ -2,11 +2,11 @@
 
 #include <QtGlobal>
 
-namespace Colours {
+namespace Colors {
 
-const std::array<ColourPair, 8> &pairs()
+const std::array<ColorPair, 8> &pairs()
 {
-    static const std::array<ColourPair, 8> kPairs = {{
+    static const std::array<ColorPair, 8> kPairs = {{
         {SettingKey::edtHGColor, "cboBGColor", true},
         {SettingKey::edtHeaderColor, "cboHeadingColor", true},
         {SettingKey::edtTextColor, "cboTextColor", true},
@@ -19,28 +19,28 @@ const std::array<ColourPair, 8> &pairs()
     return kPairs;
 }
 
-const ColourPair *pairOfButton(const QString &button)
+const ColorPair *pairOfButton(const QString &button)
 {
-    for (const ColourPair &p : pairs())
+    for (const ColorPair &p : pairs())
         if (button == QLatin1String(p.button))
             return &p;
     return nullptr;
 }
 
-const ColourPair *pairOfEdit(SettingKey edit)
+const ColorPair *pairOfEdit(SettingKey edit)
 {
-    for (const ColourPair &p : pairs())
+    for (const ColorPair &p : pairs())
         if (edit == p.edit)
             return &p;
     return nullptr;
 }
 
-} // namespace Colours
+} // namespace Colors
 
 namespace {
 int buttonIndex(const QString &button)
 {
-    const auto &p = Colours::pairs();
+    const auto &p = Colors::pairs();
     for (size_t i = 0; i < p.size(); ++i)
         if (button == QLatin1String(p[i].button))
             return int(i);
@@ -62,9 +62,9 @@ Quiz::Quiz(QObject *parent)
             m_texts[i] = initial;
     }
     // Before any load the buttons show the colours of the initial texts.
-    const auto &p = Colours::pairs();
+    const auto &p = Colors::pairs();
     for (size_t i = 0; i < p.size(); ++i)
-        m_colors[i] = Colours::valueOf(text(p[i].edit));
+        m_colors[i] = Colors::valueOf(text(p[i].edit));
     m_formMailers << Settings::initialFormMailer();
 }
 
@@ -150,18 +150,18 @@ void Quiz::setColor(const QString &button, ColorValue value)
     m_colors[size_t(i)] = value;
     emit colorChanged(button);
     // ComboToColor: the button writes its colour into its edit.
-    setText(Colours::pairs()[size_t(i)].edit, Colours::textOf(value));
+    setText(Colors::pairs()[size_t(i)].edit, Colors::textOf(value));
 }
 
 void Quiz::colorToButton(SettingKey edit)
 {
-    if (const ColourPair *p = Colours::pairOfEdit(edit))
-        setColor(QLatin1String(p->button), Colours::valueOf(text(edit)));
+    if (const ColorPair *p = Colors::pairOfEdit(edit))
+        setColor(QLatin1String(p->button), Colors::valueOf(text(edit)));
 }
 
 void Quiz::colorsFromTexts()
 {
-    for (const ColourPair &p : Colours::pairs())
+    for (const ColorPair &p : Colors::pairs())
         colorToButton(p.edit);
 }
 
@@ -211,6 +211,6 @@ void Quiz::takeFrom(Quiz &other)
     for (int i : changed)
         emit settingChanged(SettingKey(i));
     for (int i : changedColors)
-        emit colorChanged(QString::fromLatin1(Colours::pairs()[size_t(i)].button));
+        emit colorChanged(QString::fromLatin1(Colors::pairs()[size_t(i)].button));
     emit questionsChanged();
 }

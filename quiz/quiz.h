@@ -25,18 +25,18 @@ struct ExtSettings {
 };
 
 // A colour text (a setting) and the colour button that shows its value.
-struct ColourPair {
+struct ColorPair {
     SettingKey edit;
     const char *button;
     bool design; // the four pairs of the page "Design"
 };
 
-namespace Colours {
+namespace Colors {
 // The eight pairs in the order in which a load sets them.
-const std::array<ColourPair, 8> &pairs();
-const ColourPair *pairOfButton(const QString &button);
-const ColourPair *pairOfEdit(SettingKey edit);
-} // namespace Colours
+const std::array<ColorPair, 8> &pairs();
+const ColorPair *pairOfButton(const QString &button);
+const ColorPair *pairOfEdit(SettingKey edit);
+} // namespace Colors
 
 // One open quiz: every setting by its key, the colour values of the colour
 // buttons, the question list and the drop-down items of the quiz-script

@@ -40,7 +40,7 @@ void RgbToHtml::setText(const QString &text)
     m_text = text;
 }
 
-namespace Colours {
+namespace Colors {
 
 ColorValue valueOf(const QString &text)
 {
@@ -73,4 +73,4 @@ int blue(ColorValue c)
     return int((c >> 16) & 0xFF);
 }
 
-} // namespace Colours
+} // namespace Colors

@@ -21,7 +21,7 @@ public:
     ColorValue m_color = 0;
 };
 
-namespace Colours {
+namespace Colors {
 // The colour value of a text; black when the text is rejected.
 ColorValue valueOf(const QString &text);
 // The canonical, upper-case text of a value.
@@ -31,4 +31,4 @@ ColorValue fromRgb(int red, int green, int blue);
 int red(ColorValue c);
 int green(ColorValue c);
 int blue(ColorValue c);
-} // namespace Colours
+} // namespace Colors

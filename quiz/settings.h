@@ -17,7 +17,7 @@ enum class SettingKind {
     Number, // a whole number held as its decimal text
     Flag,   // on or off
     Choice, // free text with suggested items
-    Colour, // RRGGBB as typed, at most six characters
+    Color, // RRGGBB as typed, at most six characters
     List    // exactly one item of a closed list (encoding)
 };
 

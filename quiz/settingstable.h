@@ -16,10 +16,10 @@
     X(memoEinleitung, K::Lines, S::Window, "Willkommen zu unserem Online Quiz", "Einleitungstext", kNoMin, kNoMax, false, I::None, R::Text, "") \
     X(memoTextEnde, K::Lines, S::Window, "", "Text Ende", kNoMin, kNoMax, false, I::None, R::Text, "") \
     X(edtBGPicture, K::Text, S::Window, "", "Hintergrundbild", kNoMin, kNoMax, false, I::None, R::Text, "") \
-    X(edtHGColor, K::Colour, S::Window, "C0C0C0", "Hintergrund", kNoMin, kNoMax, false, I::None, R::Text, "") \
-    X(edtHeaderColor, K::Colour, S::Window, "000000", "Farbe Überschrift", kNoMin, kNoMax, false, I::None, R::Text, "") \
-    X(edtTextColor, K::Colour, S::Window, "000080", "Farbe Text", kNoMin, kNoMax, false, I::None, R::Text, "") \
-    X(edtTabColor, K::Colour, S::Window, "FFFFFF", "Tabellen Hintergrund", kNoMin, kNoMax, false, I::None, R::Text, "") \
+    X(edtHGColor, K::Color, S::Window, "C0C0C0", "Hintergrund", kNoMin, kNoMax, false, I::None, R::Text, "") \
+    X(edtHeaderColor, K::Color, S::Window, "000000", "Farbe Überschrift", kNoMin, kNoMax, false, I::None, R::Text, "") \
+    X(edtTextColor, K::Color, S::Window, "000080", "Farbe Text", kNoMin, kNoMax, false, I::None, R::Text, "") \
+    X(edtTabColor, K::Color, S::Window, "FFFFFF", "Tabellen Hintergrund", kNoMin, kNoMax, false, I::None, R::Text, "") \
     /* Error pages, encoding and project properties */ \
     X(IPErrorPage, K::Text, S::Ext, "", "", kNoMin, kNoMax, false, I::None, R::Text, "") \
     X(FileErrorPage, K::Text, S::Ext, "", "", kNoMin, kNoMax, false, I::None, R::Text, "") \
@@ -71,8 +71,8 @@
     X(edtCaptchaText1, K::Text, S::Window, "Spam-Schutz", "Beschriftung:", kNoMin, kNoMax, false, I::None, R::Text, "Spam-Schutz") \
     /* Buttons */ \
     X(cboStandardButton, K::Flag, S::Window, "-1", "Standarddesign?", kNoMin, kNoMax, false, I::None, R::KeepFlag, "") \
-    X(edtHintergrundButton, K::Colour, S::Window, "a0a0a4", "Hintergrund:", kNoMin, kNoMax, false, I::None, R::Text, "") \
-    X(edtFarbeButton, K::Colour, S::Window, "000000", "Farbe:", kNoMin, kNoMax, false, I::None, R::Text, "") \
+    X(edtHintergrundButton, K::Color, S::Window, "a0a0a4", "Hintergrund:", kNoMin, kNoMax, false, I::None, R::Text, "") \
+    X(edtFarbeButton, K::Color, S::Window, "000000", "Farbe:", kNoMin, kNoMax, false, I::None, R::Text, "") \
     X(cboRahmenButton, K::Choice, S::Window, "solid", "Rahmen:", kNoMin, kNoMax, false, I::BorderStyles, R::Text, "") \
     X(edtStaerkeButton, K::Number, S::Window, "1", "Stärke:", kNoMin, kNoMax, false, I::None, R::Text, "") \
     X(cboStaerkeRahmen, K::Choice, S::Window, "px", "", kNoMin, kNoMax, false, I::Units, R::Text, "") \
@@ -82,8 +82,8 @@
     X(chkPrintButton, K::Flag, S::Window, "0", "", kNoMin, kNoMax, false, I::None, R::KeepFlag, "") \
     /* Input fields */ \
     X(cboStandardFeld, K::Flag, S::Window, "-1", "Standarddesign?", kNoMin, kNoMax, false, I::None, R::KeepFlag, "") \
-    X(edtHGFormField, K::Colour, S::Window, "a0a0a4", "Hintergrund:", kNoMin, kNoMax, false, I::None, R::Text, "") \
-    X(edtColorFormField, K::Colour, S::Window, "000000", "Farbe:", kNoMin, kNoMax, false, I::None, R::Text, "") \
+    X(edtHGFormField, K::Color, S::Window, "a0a0a4", "Hintergrund:", kNoMin, kNoMax, false, I::None, R::Text, "") \
+    X(edtColorFormField, K::Color, S::Window, "000000", "Farbe:", kNoMin, kNoMax, false, I::None, R::Text, "") \
     X(edtRahmenFormField, K::Choice, S::Window, "solid", "Rahmen:", kNoMin, kNoMax, false, I::BorderStyles, R::Text, "") \
     X(edtStaerkeFormField, K::Number, S::Window, "1", "Stärke:", kNoMin, kNoMax, false, I::None, R::Text, "") \
     X(cboRahmenFormField, K::Choice, S::Window, "px", "", kNoMin, kNoMax, false, I::Units, R::Text, "") \

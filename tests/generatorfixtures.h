@@ -79,7 +79,7 @@ inline QuestionPtr required(QuestionPtr q)
 inline void apply(Quiz &quiz, const QVariantMap &settings)
 {
     for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
-        if (Colours::pairOfButton(it.key()))
+        if (Colors::pairOfButton(it.key()))
             quiz.setColor(it.key(), ColorValue(it.value().toUInt()));
         else if (it.value().typeId() == QMetaType::Bool)
             quiz.setFlag(settingKey(it.key()), it.value().toBool());

@@ -61,7 +61,7 @@ public:
             QString value;
             if (def.kind == SettingKind::Flag)
                 value = initialOf(def) == QLatin1String("-1") ? QStringLiteral("0") : QStringLiteral("-1");
-            else if (def.kind == SettingKind::Colour)
+            else if (def.kind == SettingKind::Color)
                 value = QStringLiteral("1A2B3C");
             else
                 value = QStringLiteral("Datei ") + key;
@@ -176,7 +176,7 @@ QStringList describe(const Quiz &quiz)
         const QString key = QString::fromLatin1(def.key);
         out << key + QLatin1Char('=') + quiz.text(settingKey(key));
     }
-    for (const ColourPair &p : Colours::pairs())
+    for (const ColorPair &p : Colors::pairs())
         out << QString::fromLatin1(p.button) + QLatin1Char('=') + QString::number(quiz.color(QLatin1String(p.button)), 16);
     out << QStringLiteral("formMailers=") + quiz.formMailers().join(QLatin1Char(','));
     for (const auto &q : quiz.questions())
@@ -496,8 +496,8 @@ void TestProjectFile::roundTripOfAllSettings()
         const QString key = QString::fromLatin1(def.key);
         if (def.kind == SettingKind::Flag)
             quiz.setFlag(settingKey(key), initialOf(def) != QLatin1String("-1"));
-        else if (def.kind == SettingKind::Colour)
-            quiz.setText(settingKey(key), Colours::textOf(rgb(i, i, 0x10)));
+        else if (def.kind == SettingKind::Color)
+            quiz.setText(settingKey(key), Colors::textOf(rgb(i, i, 0x10)));
         else
             quiz.setText(settingKey(key), QString::fromUtf8("Wert %1 für\r\n%2 ").arg(i).arg(key));
         ++i;
@@ -870,7 +870,7 @@ void TestProjectFile::coloursAfterLoad()
     QCOMPARE(quiz.color(button), colour);
     QCOMPARE(quiz.text(settingKey(edit)), text);
     // Every pair agrees after a load.
-    for (const ColourPair &p : Colours::pairs()) {
+    for (const ColorPair &p : Colors::pairs()) {
         if (p.edit == settingKey(edit))
             continue;
         QCOMPARE(quiz.color(QLatin1String(p.button)), rgb(0x1A, 0x2B, 0x3C));
@@ -1111,7 +1111,7 @@ void TestProjectFile::shippedDefaultProjectLoads()
             continue;
         QCOMPARE(quiz.text(def.id), initial.text(def.id));
     }
-    for (const ColourPair &p : Colours::pairs())
+    for (const ColorPair &p : Colors::pairs())
         QCOMPARE(quiz.color(QLatin1String(p.button)), initial.color(QLatin1String(p.button)));
 }
 

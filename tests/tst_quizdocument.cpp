@@ -61,22 +61,22 @@ private slots:
     void setHtmlRejected();
     void setColor_data();
     void setColor();
-    void colourTextCaseIsTheSameColour();
+    void colorTextCaseIsTheSameColor();
 
     // The Quiz model
     void initialTexts_data();
     void initialTexts();
     void initialFlagsAndExtSettings();
-    void initialColourValues_data();
-    void initialColourValues();
+    void initialColorValues_data();
+    void initialColorValues();
     void setTextSignalsRealChangesOnly();
     void setTextIgnoresFlags();
     void radioRule_data();
     void radioRule();
     void extSettingsMapToTheirKeys();
-    void colourCascade_data();
-    void colourCascade();
-    void typingIntoAColourEditLeavesItsButton();
+    void colorCascade_data();
+    void colorCascade();
+    void typingIntoAColorEditLeavesItsButton();
     void buttonWritesCanonicalTextOnRealChangeOnly();
     void colorsFromTextsSetsAllEightPairs();
     void takeFromSignalsChangedKeysOnly();
@@ -137,7 +137,7 @@ void TestQuizDocument::settingKinds_data()
     // One of each other kind.
     QTest::newRow("memoEinleitung") << "memoEinleitung" << int(SettingKind::Lines) << window;
     QTest::newRow("edtSizeFormField") << "edtSizeFormField" << int(SettingKind::Number) << window;
-    QTest::newRow("edtHintergrundButton") << "edtHintergrundButton" << int(SettingKind::Colour) << window;
+    QTest::newRow("edtHintergrundButton") << "edtHintergrundButton" << int(SettingKind::Color) << window;
     QTest::newRow("edtTabWidth") << "edtTabWidth" << int(SettingKind::Text) << window;
     QTest::newRow("cboFormMailer") << "cboFormMailer" << int(SettingKind::Choice) << window;
     // The nine settings of ExtSettings.
@@ -324,7 +324,7 @@ void TestQuizDocument::setHtmlRejected()
     QCOMPARE(c.text(), QStringLiteral("a0B0c0"));
 
     // The value of a rejected text is black.
-    QCOMPARE(Colours::valueOf(text), ColorValue(0));
+    QCOMPARE(Colors::valueOf(text), ColorValue(0));
 }
 
 void TestQuizDocument::setColor_data()
@@ -347,18 +347,18 @@ void TestQuizDocument::setColor()
     c.setColor(value);
     QCOMPARE(c.color(), value);
     QCOMPARE(c.text(), text);
-    QCOMPARE(Colours::textOf(value), text);
+    QCOMPARE(Colors::textOf(value), text);
 }
 
-void TestQuizDocument::colourTextCaseIsTheSameColour()
+void TestQuizDocument::colorTextCaseIsTheSameColor()
 {
-    QCOMPARE(Colours::valueOf(QStringLiteral("c0c0c0")), Colours::valueOf(QStringLiteral("C0C0C0")));
-    QCOMPARE(Colours::textOf(Colours::valueOf(QStringLiteral("c0c0c0"))), QStringLiteral("C0C0C0"));
-    QCOMPARE(Colours::fromRgb(0x12, 0x34, 0x56), rgb(0x12, 0x34, 0x56));
+    QCOMPARE(Colors::valueOf(QStringLiteral("c0c0c0")), Colors::valueOf(QStringLiteral("C0C0C0")));
+    QCOMPARE(Colors::textOf(Colors::valueOf(QStringLiteral("c0c0c0"))), QStringLiteral("C0C0C0"));
+    QCOMPARE(Colors::fromRgb(0x12, 0x34, 0x56), rgb(0x12, 0x34, 0x56));
     const ColorValue c = rgb(0x12, 0x34, 0x56);
-    QCOMPARE(Colours::red(c), 0x12);
-    QCOMPARE(Colours::green(c), 0x34);
-    QCOMPARE(Colours::blue(c), 0x56);
+    QCOMPARE(Colors::red(c), 0x12);
+    QCOMPARE(Colors::green(c), 0x34);
+    QCOMPARE(Colors::blue(c), 0x56);
 }
 
 // ---------------------------------------------------------------------------
@@ -447,7 +447,7 @@ void TestQuizDocument::initialFlagsAndExtSettings()
     QVERIFY(quiz.questions().isEmpty());
 }
 
-void TestQuizDocument::initialColourValues_data()
+void TestQuizDocument::initialColorValues_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<ColorValue>("value");
@@ -462,7 +462,7 @@ void TestQuizDocument::initialColourValues_data()
     QTest::newRow("cboColorFormField black") << "cboColorFormField" << ColorValue(0);
 }
 
-void TestQuizDocument::initialColourValues()
+void TestQuizDocument::initialColorValues()
 {
     QFETCH(QString, button);
     QFETCH(ColorValue, value);
@@ -580,7 +580,7 @@ void TestQuizDocument::extSettingsMapToTheirKeys()
 }
 
 // The four rows of the cascade, on a Design pair and on a CSS pair.
-void TestQuizDocument::colourCascade_data()
+void TestQuizDocument::colorCascade_data()
 {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("button");
@@ -588,7 +588,7 @@ void TestQuizDocument::colourCascade_data()
     QTest::addColumn<QString>("editText");
     QTest::addColumn<ColorValue>("buttonAfter");
     QTest::addColumn<QString>("textAfter");
-    QTest::addColumn<bool>("colourSignal");
+    QTest::addColumn<bool>("colorSignal");
 
     const ColorValue silver = rgb(0xC0, 0xC0, 0xC0);
     const ColorValue navy = rgb(0, 0, 0x80);
@@ -615,7 +615,7 @@ void TestQuizDocument::colourCascade_data()
                                                << "cboColorFormField" << ColorValue(0) << "#00ff0" << ColorValue(0) << "#00ff0" << false;
 }
 
-void TestQuizDocument::colourCascade()
+void TestQuizDocument::colorCascade()
 {
     QFETCH(QString, edit);
     QFETCH(QString, button);
@@ -623,23 +623,23 @@ void TestQuizDocument::colourCascade()
     QFETCH(QString, editText);
     QFETCH(ColorValue, buttonAfter);
     QFETCH(QString, textAfter);
-    QFETCH(bool, colourSignal);
+    QFETCH(bool, colorSignal);
 
     Quiz quiz;
     QCOMPARE(quiz.color(button), buttonBefore);
     quiz.setText(settingKey(edit), editText);
-    QSignalSpy colours(&quiz, &Quiz::colorChanged);
+    QSignalSpy colors(&quiz, &Quiz::colorChanged);
     QSignalSpy settings(&quiz, &Quiz::settingChanged);
     quiz.colorToButton(settingKey(edit));
     QCOMPARE(quiz.color(button), buttonAfter);
     QCOMPARE(quiz.text(settingKey(edit)), textAfter);
-    QCOMPARE(colours.count(), colourSignal ? 1 : 0);
-    if (colourSignal)
-        QCOMPARE(colours.at(0).at(0).toString(), button);
+    QCOMPARE(colors.count(), colorSignal ? 1 : 0);
+    if (colorSignal)
+        QCOMPARE(colors.at(0).at(0).toString(), button);
     QCOMPARE(spiedKeys(settings), textAfter == editText ? QStringList() : QStringList{edit});
 }
 
-void TestQuizDocument::typingIntoAColourEditLeavesItsButton()
+void TestQuizDocument::typingIntoAColorEditLeavesItsButton()
 {
     Quiz quiz;
     quiz.setText(SettingKey::edtFarbeButton, QStringLiteral("ff0000"));
@@ -675,7 +675,7 @@ void TestQuizDocument::colorsFromTextsSetsAllEightPairs()
     const QStringList buttons = {"cboBGColor",       "cboHeadingColor", "cboTextColor",   "cboTabColor",
                                  "cboColorHGButton", "cboButtonColor",  "cboHGFormField", "cboColorFormField"};
     for (int i = 0; i < edits.size(); ++i)
-        quiz.setText(settingKey(edits[i]), Colours::textOf(rgb(i + 1, 0, i + 1)));
+        quiz.setText(settingKey(edits[i]), Colors::textOf(rgb(i + 1, 0, i + 1)));
     QSignalSpy spy(&quiz, &Quiz::colorChanged);
     quiz.colorsFromTexts();
     QCOMPARE(spiedKeys(spy), buttons);
@@ -701,7 +701,7 @@ void TestQuizDocument::takeFromSignalsChangedKeysOnly()
     loaded.questions().append(std::move(q));
 
     QSignalSpy settings(&quiz, &Quiz::settingChanged);
-    QSignalSpy colours(&quiz, &Quiz::colorChanged);
+    QSignalSpy colors(&quiz, &Quiz::colorChanged);
     QSignalSpy questions(&quiz, &Quiz::questionsChanged);
     QSignalSpy mailers(&quiz, &Quiz::formMailersChanged);
     quiz.takeFrom(loaded);
@@ -709,7 +709,7 @@ void TestQuizDocument::takeFromSignalsChangedKeysOnly()
     QStringList keys = spiedKeys(settings);
     keys.sort();
     QCOMPARE(keys, QStringList({"edtFormTitel", "edtTabColor", "rdBegin", "rdEnd"}));
-    QCOMPARE(spiedKeys(colours), QStringList{"cboTabColor"});
+    QCOMPARE(spiedKeys(colors), QStringList{"cboTabColor"});
     QCOMPARE(questions.count(), 1);
     QCOMPARE(mailers.count(), 1);
 

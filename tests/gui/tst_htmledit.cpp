@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(text, QStringLiteral("<p>Nur der Body</p>"));
     }
 
-    void fontSizeAndColour()
+    void fontSizeAndColor()
     {
         QString text = QStringLiteral("Text");
         QVariant before, after;

@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(window().quiz().text(SettingKey::edtSizeFormField), QStringLiteral("201"));
     }
 
-    void colourCascade_data()
+    void colorCascade_data()
     {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("button");
@@ -301,7 +301,7 @@ private slots:
                                                 << "xyz" << QColor(0, 0, 0) << QColor(0, 0, 0) << "xyz";
     }
 
-    void colourCascade()
+    void colorCascade()
     {
         QFETCH(QString, edit);
         QFETCH(QString, button);
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(window().quiz().text(settingKey(edit)), textAfter);
     }
 
-    void cssColoursFollowOnlyPicksAndLoads()
+    void cssColorsFollowOnlyPicksAndLoads()
     {
         tabs()->setCurrentIndex(3);
         control<QCheckBox>("cboStandardButton")->click();
@@ -342,7 +342,7 @@ private slots:
         QCOMPARE(e->text(), QStringLiteral("12ABEF"));
     }
 
-    void designColourNotTakenWhileEditing()
+    void designColorNotTakenWhileEditing()
     {
         // Typing a colour and exporting from the menu without leaving the
         // edit: the style block keeps the old colour, the placeholder and
@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(window().quiz().text(SettingKey::edtTabColor), QStringLiteral("00FF00"));
     }
 
-    void switchingTabsTakesTheDesignColourOver()
+    void switchingTabsTakesTheDesignColorOver()
     {
         // The focus leaves the edit before the page is built.
         tabs()->setCurrentIndex(2);
@@ -374,7 +374,7 @@ private slots:
 
     // The Design colour is taken over when its edit loses the focus, except
     // when a popup (a menu opened over it) or another window takes it.
-    void designColourFocusReasons_data()
+    void designColorFocusReasons_data()
     {
         QTest::addColumn<int>("reason");
         QTest::addColumn<bool>("takenOver");
@@ -384,7 +384,7 @@ private slots:
         QTest::newRow("other window") << int(Qt::ActiveWindowFocusReason) << false;
     }
 
-    void designColourFocusReasons()
+    void designColorFocusReasons()
     {
         QFETCH(int, reason);
         QFETCH(bool, takenOver);
