@@ -4,13 +4,22 @@
 // server's memory as the submissions pile up.
 //
 //   pruvex-server-bench [--count N] [--clients C] [--address URL [--pid PID]] [--config FILE] [--processes P]
+//                       [--slow-clients R]
 //
 // Without --address it starts pruvex-server (beside itself) with a fresh
 // data folder, the per-minute limit off, and stops it at the end; with
 // --processes P it starts P of them on the same configuration (which then
 // names a shared PostgreSQL database) and the clients take turns among them.
 // bench/server-scaling.sh runs SQLite and PostgreSQL side by side.
+//
+// --slow-clients R first measures how long a participant waits while the
+// server is held by slow clients: for each kind of attack (requests that
+// trickle in byte by byte, head or body, and idle keep-alive connections;
+// 300 connections from 127.0.0.1 and 8 from each of 127.0.0.2 to .41) R
+// posts, from the crowded address and from 127.0.0.42 in turn. The server
+// must be on 127.0.0.1.
 
+#include "loopbackpeers.h"
 #include "serverfixtures.h"
 
 #include <QCoreApplication>
@@ -61,9 +70,44 @@ double residentMb(qint64 pid)
 
 int usage()
 {
-    std::fputs("Aufruf: pruvex-server-bench [--count N] [--clients C] [--address URL [--pid PID]] [--config DATEI] [--processes P]\n",
+    std::fputs("Aufruf: pruvex-server-bench [--count N] [--clients C] [--address URL [--pid PID]] [--config DATEI] [--processes P]\n"
+               "                           [--slow-clients R]\n",
                stderr);
     return 2;
+}
+
+// The participant's wait during each kind of slow-client attack, `rounds`
+// posts each; false when a post was not answered with its result page.
+bool slowClientRun(int port, const QByteArray &path, const QByteArray &body, int rounds)
+{
+    bool ok = true;
+    const QByteArray post = postRequest(path, body);
+    for (const AttackKind &kind : attackKinds(path)) {
+        Attack attack;
+        if (!startAttack(attack, kind, port)) {
+            std::fputs("pruvex-server-bench: Verbindungen des Angriffs scheitern\n", stderr);
+            return false;
+        }
+        std::vector<double> waits;
+        int failed = 0;
+        for (int r = 0; r < rounds; ++r) {
+            QElapsedTimer t;
+            t.start();
+            Peer participant(r % 2 ? "127.0.0.42" : "127.0.0.1", port);
+            const auto answers = participant.send(post) ? participant.read(1, 20000) : QList<Peer::Answer>();
+            waits.push_back(t.nsecsElapsed() / 1e6);
+            if (answers.size() != 1 || answers[0].status != 200)
+                ++failed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const size_t open = attack.peers.size();
+        attack.stopDripping();
+        std::sort(waits.begin(), waits.end());
+        std::printf("Wartezeit bei Angriff \"%s\" (%zu Verbindungen): p50 %.1f ms  max %.1f ms  (%d von %d nicht beantwortet; Ziel <= 1000 ms)\n",
+                    kind.name, open, waits[waits.size() / 2], waits.back(), failed, rounds);
+        ok = ok && failed == 0 && waits.back() <= 1000;
+    }
+    return ok;
 }
 
 } // namespace
@@ -71,7 +115,7 @@ int usage()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    int count = 100000, clients = 4, processes = 1;
+    int count = 100000, clients = 4, processes = 1, slowRounds = 0;
     qint64 pid = 0;
     QString address, config;
     const QStringList args = app.arguments();
@@ -91,10 +135,12 @@ int main(int argc, char *argv[])
             config = v;
         else if (args[i - 1] == QLatin1String("--processes"))
             processes = v.toInt();
+        else if (args[i - 1] == QLatin1String("--slow-clients"))
+            slowRounds = v.toInt();
         else
             return usage();
     }
-    if (count <= 0 || clients <= 0 || processes <= 0 || (processes > 1 && !address.isEmpty()))
+    if (count <= 0 || clients <= 0 || processes <= 0 || slowRounds < 0 || (processes > 1 && !address.isEmpty()))
         return usage();
 
     QTemporaryDir dir;
@@ -133,6 +179,10 @@ int main(int argc, char *argv[])
     const std::string body = sampleBody(addresses.front());
     if (body.empty() || urls.front().port() <= 0)
         return usage();
+
+    bool slowOk = true;
+    if (slowRounds > 0)
+        slowOk = slowClientRun(urls.front().port(), urls.front().path().toUtf8(), QByteArray::fromStdString(body), slowRounds);
 
     std::printf("pruvex-server-bench: %d Einsendungen, %d Clients, %s, Formular %zu Bytes\n", count, clients,
                 qPrintable(addresses.join(QLatin1String(", "))), body.size());
@@ -195,5 +245,5 @@ int main(int argc, char *argv[])
             ::kill(pid_t(server->processId()), SIGTERM);
             server->waitForFinished(10000);
         }
-    return failed.load() == 0 ? 0 : 1;
+    return failed.load() == 0 && slowOk ? 0 : 1;
 }
