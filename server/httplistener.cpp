@@ -3,7 +3,6 @@
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -257,12 +256,14 @@ int HttpListener::bind(std::string *error)
     return portOf(reinterpret_cast<sockaddr *>(&bound));
 }
 
-void HttpListener::run()
+bool HttpListener::run()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopping || m_listenFd < 0)
-            return;
+        if (m_stopping)
+            return true;
+        if (m_listenFd < 0)
+            return false;
     }
     sockaddr_storage bound{};
     socklen_t size = sizeof bound;
@@ -283,10 +284,8 @@ void HttpListener::run()
         MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::uriSeen, this,
         MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,
         MHD_OPTION_END);
-    if (!m_daemon) {
-        std::fprintf(stderr, "pruvex-server: Der HTTP-Dienst lässt sich nicht starten.\n");
-        return;
-    }
+    if (!m_daemon)
+        return false;
 
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping) {
@@ -308,6 +307,7 @@ void HttpListener::run()
     // The library closes the listening socket itself unless it was quiesced.
     if (quiet == MHD_INVALID_SOCKET)
         m_listenFd = -1;
+    return true;
 }
 
 void HttpListener::stop()

@@ -59,7 +59,8 @@ public:
     int bind(std::string *error);
     // Serves until stop(), which may come before or during this call.
     // Requests under way are finished (up to the write time-out) first.
-    void run();
+    // False when the listener could not start.
+    bool run();
     void stop();
 
     // The connections open now (for tests and the benchmark's report).

@@ -141,9 +141,13 @@ int QuizServer::bind(QString *error)
     return m_port;
 }
 
-void QuizServer::run()
+bool QuizServer::run(QString *error)
 {
-    m_server->run();
+    if (m_server->run())
+        return true;
+    if (error)
+        *error = QStringLiteral("Der Server kann auf %1:%2 keine Anfragen annehmen.").arg(m_config.host).arg(m_port);
+    return false;
 }
 
 void QuizServer::stop()

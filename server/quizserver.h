@@ -29,8 +29,9 @@ public:
     // port, or -1 with a German message in *error.
     int bind(QString *error);
     // Serves until stop(), which may also come before or during this call;
-    // requests under way are finished first.
-    void run();
+    // requests under way are finished first. False with a German message
+    // in *error when serving could not begin.
+    bool run(QString *error = nullptr);
     void stop();
     // The address of quiz.php on the bound port.
     QString quizAddress() const;

@@ -208,6 +208,24 @@ private slots:
         }
     }
 
+    // A request whose head is in when the stop comes is still answered.
+    void finishesARequestUnderWayWhenStopping()
+    {
+        RunningServer s;
+        const QByteArray body = sampleBody();
+        Peer participant("127.0.0.1", s.port);
+        // "100 Continue" says the server has read the head.
+        QVERIFY(participant.send(QByteArray(postOf(body)).replace("\r\n\r\n", "\r\nExpect: 100-continue\r\n\r\n").chopped(body.size())));
+        QCOMPARE(participant.read(1, 5000).value(0).status, 100);
+        s.server->stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QVERIFY(participant.send(body));
+        const auto answers = participant.read(1, 5000);
+        QCOMPARE(answers.value(0).status, 200);
+        QVERIFY(answers[0].body.contains("Ihre Auswertung"));
+        QCOMPARE(s.stored(), 1);
+    }
+
     // SIGTERM as soon as the program has told its address ends it with 0.
     void theProgramEndsOnAnEarlySignal()
     {
