@@ -319,12 +319,6 @@ void HttpListener::stop()
     m_wake.notify_all();
 }
 
-int HttpListener::connectionCount() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_open;
-}
-
 void HttpListener::answer(MHD_Connection *c, Exchange &x)
 {
     x.answered = true;

@@ -63,9 +63,6 @@ public:
     bool run();
     void stop();
 
-    // The connections open now (for tests and the benchmark's report).
-    int connectionCount() const;
-
 private:
     struct Connection;
     struct Exchange;
