@@ -4,7 +4,7 @@
 // server's memory as the submissions pile up.
 //
 //   pruvex-server-bench [--count N] [--clients C] [--address URL [--pid PID]] [--config FILE] [--processes P]
-//                       [--synchronous full|normal|both]
+//                       [--synchronous full|normal|both] [--slow-clients R]
 //
 // Without --address it starts pruvex-server (beside itself) with a fresh
 // data folder, the per-minute limit off, and stops it at the end; with
@@ -13,8 +13,16 @@
 // By default it does so twice with the same load: with SQLite's durable
 // commits (synchronous=FULL, each result page after its sync) and with
 // synchronous=NORMAL, to show what durability costs; --synchronous picks one.
+//
+// --slow-clients R first measures how long a participant waits while the
+// server is held by slow clients: for each kind of attack (requests that
+// trickle in byte by byte, head or body, and idle keep-alive connections;
+// 300 connections from 127.0.0.1 and 8 from each of 127.0.0.2 to .41) R
+// posts, from the crowded address and from 127.0.0.42 in turn. The server
+// must be on 127.0.0.1.
 // bench/server-scaling.sh runs SQLite and PostgreSQL side by side.
 
+#include "loopbackpeers.h"
 #include "serverfixtures.h"
 
 #include <QCoreApplication>
@@ -66,7 +74,7 @@ double residentMb(qint64 pid)
 int usage()
 {
     std::fputs("Aufruf: pruvex-server-bench [--count N] [--clients C] [--address URL [--pid PID]] [--config DATEI] [--processes P]\n"
-               "                           [--synchronous full|normal|both]\n",
+               "                           [--synchronous full|normal|both] [--slow-clients R]\n",
                stderr);
     return 2;
 }
@@ -155,12 +163,46 @@ void report(const char *name, int count, const Outcome &o)
     }
 }
 
+// The participant's wait during each kind of slow-client attack, `rounds`
+// posts each; false when a post was not answered with its result page.
+bool slowClientRun(int port, const QByteArray &path, const QByteArray &body, int rounds)
+{
+    bool ok = true;
+    const QByteArray post = postRequest(path, body);
+    for (const AttackKind &kind : attackKinds(path)) {
+        Attack attack;
+        if (!startAttack(attack, kind, port)) {
+            std::fputs("pruvex-server-bench: Verbindungen des Angriffs scheitern\n", stderr);
+            return false;
+        }
+        std::vector<double> waits;
+        int failed = 0;
+        for (int r = 0; r < rounds; ++r) {
+            QElapsedTimer t;
+            t.start();
+            Peer participant(r % 2 ? "127.0.0.42" : "127.0.0.1", port);
+            const auto answers = participant.send(post) ? participant.read(1, 20000) : QList<Peer::Answer>();
+            waits.push_back(t.nsecsElapsed() / 1e6);
+            if (answers.size() != 1 || answers[0].status != 200)
+                ++failed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const size_t open = attack.peers.size();
+        attack.stopDripping();
+        std::sort(waits.begin(), waits.end());
+        std::printf("Wartezeit bei Angriff \"%s\" (%zu Verbindungen): p50 %.1f ms  max %.1f ms  (%d von %d nicht beantwortet; Ziel <= 1000 ms)\n",
+                    kind.name, open, waits[waits.size() / 2], waits.back(), failed, rounds);
+        ok = ok && failed == 0 && waits.back() <= 1000;
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    int count = 100000, clients = 4, processes = 1;
+    int count = 100000, clients = 4, processes = 1, slowRounds = 0;
     qint64 pid = 0;
     QString address, config, synchronous = QStringLiteral("both");
     const QStringList args = app.arguments();
@@ -182,10 +224,12 @@ int main(int argc, char *argv[])
             processes = v.toInt();
         else if (args[i - 1] == QLatin1String("--synchronous"))
             synchronous = v;
+        else if (args[i - 1] == QLatin1String("--slow-clients"))
+            slowRounds = v.toInt();
         else
             return usage();
     }
-    if (count <= 0 || clients <= 0 || processes <= 0 || (processes > 1 && !address.isEmpty()) ||
+    if (count <= 0 || clients <= 0 || processes <= 0 || slowRounds < 0 || (processes > 1 && !address.isEmpty()) ||
         !QStringList{QStringLiteral("full"), QStringLiteral("normal"), QStringLiteral("both")}.contains(synchronous))
         return usage();
 
@@ -217,6 +261,7 @@ int main(int argc, char *argv[])
     std::printf("pruvex-server-bench: %d Einsendungen, %d Clients, Last vorher %s\n", count, clients, qPrintable(loadAverage()));
     std::vector<std::pair<const Mode *, Outcome>> outcomes;
     int runs = 0;
+    bool slowOk = true;
     for (const Mode &mode : modes) {
         std::vector<std::unique_ptr<QProcess>> servers;
         std::vector<qint64> pids;
@@ -255,6 +300,9 @@ int main(int argc, char *argv[])
             return usage();
         std::printf("%s%s%s, Formular %zu Bytes\n", mode.name, *mode.name ? ": " : "", qPrintable(addresses.join(QLatin1String(", "))),
                     body.size());
+        // The slow-client attack once, against the first server.
+        if (slowRounds > 0 && runs == 1)
+            slowOk = slowClientRun(urls.front().port(), urls.front().path().toUtf8(), QByteArray::fromStdString(body), slowRounds);
         // A short warm-up, not counted.
         load(urls, pids, body, std::min(1000, count / 10 + 1), clients);
         const Outcome o = load(urls, pids, body, count, clients);
@@ -275,5 +323,5 @@ int main(int argc, char *argv[])
     int failed = 0;
     for (const auto &[mode, o] : outcomes)
         failed += o.failed;
-    return failed == 0 ? 0 : 1;
+    return failed == 0 && slowOk ? 0 : 1;
 }

@@ -205,10 +205,10 @@ int main(int argc, char *argv[])
         sigwait(&stopSignals, &signal);
         server.stop();
     });
-    server.run();
-    // run() also ends when the listening socket fails; wake the waiter then.
+    const bool served = server.run(&error);
+    // run() also ends when serving cannot begin; wake the waiter then.
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
     mailQueue.stop();
-    return Ok;
+    return served ? Ok : fail(error);
 }

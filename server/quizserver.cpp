@@ -2,6 +2,7 @@
 
 #include "captcha.h"
 #include "formbody.h"
+#include "httplistener.h"
 #include "pages.h"
 #include "ratelimiter.h"
 #include "version.h"
@@ -14,7 +15,6 @@
 #include <QUrl>
 
 #include <httplib.h>
-#include <sys/socket.h>
 
 namespace {
 
@@ -91,52 +91,45 @@ bool isWebAddress(const QString &s)
 
 } // namespace
 
-// The library listens with a backlog of five; a class that sends at once
-// needs more, so the socket's backlog is raised after binding.
-class QuizServer::Listener : public httplib::Server
-{
-public:
-    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
-};
-
 QuizServer::QuizServer(const ServerConfig &config, Store &store)
     : m_config(config)
     , m_store(store)
-    , m_server(std::make_unique<Listener>())
     , m_limiter(std::make_unique<RateLimiter>(config.postsPerMinute,
                                               config.qtDriver() == QLatin1String("QPSQL") ? &store : nullptr))
     , m_clock([] { return QDateTime::currentSecsSinceEpoch(); })
     , m_mailState(QStringLiteral("nicht eingerichtet"))
 {
-    auto &s = *m_server;
-    const int threads = config.threads;
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-    s.set_read_timeout(config.readTimeoutSeconds, 0);
-    s.set_write_timeout(config.writeTimeoutSeconds, 0);
-    s.set_keep_alive_timeout(5);
-    // Headers and body go out in separate writes; without this, delayed
-    // acknowledgements add tens of milliseconds to every answer.
-    s.set_tcp_nodelay(true);
-    s.set_keep_alive_max_count(1000);
-    s.set_payload_max_length(size_t(config.maxBodyKb) * 1024);
+    HttpListener::Options o;
+    o.host = utf8(config.host);
+    o.port = config.port;
+    o.threads = config.threads;
+    o.readTimeoutSeconds = config.readTimeoutSeconds;
+    o.writeTimeoutSeconds = config.writeTimeoutSeconds;
+    o.requestTimeoutSeconds = config.requestTimeoutSeconds;
+    o.maxConnections = config.maxConnections;
+    o.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+    o.maxBody = size_t(config.maxBodyKb) * 1024;
+    // A reverse proxy brings every participant over its own connections.
+    for (const QString &proxy : config.trustedProxies)
+        o.unlimitedAddresses.insert(utf8(proxy));
     // No script runs in any page of the server; pictures of question texts
     // may come from the web.
-    s.set_default_headers({
+    o.defaultHeaders = {
         {"Content-Security-Policy",
          "default-src 'none'; style-src 'unsafe-inline'; img-src 'self' data: http: https:; form-action 'none'; base-uri 'none'"},
         {"X-Content-Type-Options", "nosniff"},
         {"Referrer-Policy", "no-referrer"},
+    };
+    m_server = std::make_unique<HttpListener>(o, [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+        if (req.method == "GET" || req.method == "HEAD")
+            handleGet(req, res);
+        else if (req.method == "POST")
+            handlePost(req, res, reader);
+        else
+            handleOtherMethod(req, res);
+        if (res.status >= 400)
+            handleError(req, res);
     });
-    s.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { handleGet(req, res); });
-    s.Post(".*", [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
-        handlePost(req, res, reader);
-    });
-    auto other = [this](const httplib::Request &req, httplib::Response &res) { handleOtherMethod(req, res); };
-    s.Put(".*", other);
-    s.Patch(".*", other);
-    s.Delete(".*", other);
-    s.Options(".*", other);
-    s.set_error_handler([this](const httplib::Request &req, httplib::Response &res) { handleError(req, res); });
 }
 
 QuizServer::~QuizServer() = default;
@@ -148,22 +141,20 @@ QString QuizServer::version()
 
 int QuizServer::bind(QString *error)
 {
-    const std::string host = utf8(m_config.host);
-    if (m_config.port == 0) {
-        m_port = m_server->bind_to_any_port(host);
-    } else {
-        m_port = m_server->bind_to_port(host, m_config.port) ? m_config.port : -1;
-    }
-    if (m_port >= 0)
-        m_server->widenBacklog();
+    std::string reason;
+    m_port = m_server->bind(&reason);
     if (m_port < 0)
         *error = QStringLiteral("Der Server kann nicht auf %1:%2 hören (Adresse belegt oder nicht erlaubt).").arg(m_config.host).arg(m_config.port);
     return m_port;
 }
 
-void QuizServer::run()
+bool QuizServer::run(QString *error)
 {
-    m_server->listen_after_bind();
+    if (m_server->run())
+        return true;
+    if (error)
+        *error = QStringLiteral("Der Server kann auf %1:%2 keine Anfragen annehmen.").arg(m_config.host).arg(m_port);
+    return false;
 }
 
 void QuizServer::stop()

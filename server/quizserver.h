@@ -10,18 +10,19 @@
 #include <optional>
 
 #include "store.h"
+
+class HttpListener;
 struct Submission;
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 class ContentReader;
 } // namespace httplib
 
 // The HTTP side of pruvex-server: the routes under the base path, the
-// limits, the captcha flow and the pages. Requests run on a pool of
-// threads; the store is safe to use from all of them.
+// limits, the captcha flow and the pages. Requests run on the listener's
+// few threads; the store is safe to use from all of them.
 class QuizServer
 {
 public:
@@ -31,8 +32,10 @@ public:
     // Binds to the configured host and port (0: a free port). Returns the
     // port, or -1 with a German message in *error.
     int bind(QString *error);
-    // Serves until stop(); requests under way are finished first.
-    void run();
+    // Serves until stop(), which may also come before or during this call;
+    // requests under way are finished first. False with a German message
+    // in *error when serving could not begin.
+    bool run(QString *error = nullptr);
     void stop();
     // The address of quiz.php on the bound port.
     QString quizAddress() const;
@@ -76,8 +79,7 @@ private:
 
     ServerConfig m_config;
     Store &m_store;
-    class Listener;
-    std::unique_ptr<Listener> m_server;
+    std::unique_ptr<HttpListener> m_server;
     std::unique_ptr<class RateLimiter> m_limiter;
     std::function<qint64()> m_clock;
     std::function<void(qint64, const Submission &)> m_stored;

@@ -110,7 +110,10 @@ bool readServer(QSettings &ini, ServerConfig *c, QString *error)
     c->sqliteDurable = synchronous == QLatin1String("full");
     return readInt(ini, "server/read_timeout", 1, 3600, &c->readTimeoutSeconds, error) &&
            readInt(ini, "server/write_timeout", 1, 3600, &c->writeTimeoutSeconds, error) &&
+           readInt(ini, "server/request_timeout", 1, 3600, &c->requestTimeoutSeconds, error) &&
            readInt(ini, "server/threads", 1, 256, &c->threads, error) &&
+           readInt(ini, "server/max_connections", 1, 100000, &c->maxConnections, error) &&
+           readInt(ini, "server/max_connections_per_address", 1, 100000, &c->maxConnectionsPerAddress, error) &&
            readInt(ini, "limits/max_body_kb", 1, 1024 * 1024, &c->maxBodyKb, error) &&
            readInt(ini, "limits/max_questions", 1, 100000, &c->maxQuestions, error) &&
            readInt(ini, "limits/max_fields", 1, 10000000, &c->maxFields, error) &&

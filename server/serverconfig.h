@@ -17,9 +17,12 @@ struct ServerConfig
     QString basePath = QStringLiteral("/quiz/v13/");
     QString dataDir;                 // empty: the per-user data folder
     QStringList trustedProxies;      // peers whose X-Forwarded-For is believed
-    int readTimeoutSeconds = 10;
+    int readTimeoutSeconds = 10;     // an idle connection closes after it
     int writeTimeoutSeconds = 10;
+    int requestTimeoutSeconds = 30;  // a request's head and body arrive within it
     int threads = 8;
+    int maxConnections = 1000;
+    int maxConnectionsPerAddress = 128;
 
     // [database]
     QString databaseDriver = QStringLiteral("sqlite");

@@ -819,7 +819,7 @@ void TestProjectFile::coloursAfterLoad_data()
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("raw"); // null: element left out
     QTest::addColumn<QString>("button");
-    QTest::addColumn<ColorValue>("colour");
+    QTest::addColumn<ColorValue>("color");
     QTest::addColumn<QString>("text");
 
     QTest::newRow("CSS pair, lower case") << "edtHintergrundButton"
@@ -857,7 +857,7 @@ void TestProjectFile::coloursAfterLoad()
     QFETCH(QString, edit);
     QFETCH(QString, raw);
     QFETCH(QString, button);
-    QFETCH(ColorValue, colour);
+    QFETCH(ColorValue, color);
     QFETCH(QString, text);
 
     ProjectXml file;
@@ -867,7 +867,7 @@ void TestProjectFile::coloursAfterLoad()
         file.set(edit, raw);
     Quiz quiz;
     QVERIFY(ProjectFile::fromBytes(quiz, file.bytes()));
-    QCOMPARE(quiz.color(button), colour);
+    QCOMPARE(quiz.color(button), color);
     QCOMPARE(quiz.text(settingKey(edit)), text);
     // Every pair agrees after a load.
     for (const ColorPair &p : Colors::pairs()) {
@@ -1036,7 +1036,7 @@ void TestProjectFile::failedLoadChangesNothing()
     const QStringList before = describe(quiz);
     const Question *firstQuestion = quiz.questions().at(0);
     QSignalSpy settings(&quiz, &Quiz::settingChanged);
-    QSignalSpy colours(&quiz, &Quiz::colorChanged);
+    QSignalSpy colors(&quiz, &Quiz::colorChanged);
     QSignalSpy questions(&quiz, &Quiz::questionsChanged);
 
     if (data.isNull())
@@ -1047,7 +1047,7 @@ void TestProjectFile::failedLoadChangesNothing()
     QCOMPARE(describe(quiz), before);
     QCOMPARE(quiz.questions().at(0), firstQuestion);
     QCOMPARE(settings.count(), 0);
-    QCOMPARE(colours.count(), 0);
+    QCOMPARE(colors.count(), 0);
     QCOMPARE(questions.count(), 0);
     QCOMPARE(ProjectFile::notAProjectMessage(), QStringLiteral("Die Datei scheint keine Pruvex Datei zu sein."));
 }
