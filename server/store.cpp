@@ -337,6 +337,24 @@ QSqlDatabase Store::connection()
     return db;
 }
 
+namespace {
+
+// The columns id, created_at, form_id, subject, right_count, scored_count,
+// questions and address, from the query's first column on.
+void readResult(const QSqlQuery &q, Store::Result &r)
+{
+    r.id = q.value(0).toLongLong();
+    r.time = q.value(1).toString();
+    r.formId = q.value(2).toString();
+    r.subject = q.value(3).toString();
+    r.right = q.value(4).toInt();
+    r.scored = q.value(5).toInt();
+    r.questions = QJsonDocument::fromJson(q.value(6).toString().toUtf8()).array();
+    r.address = QJsonDocument::fromJson(q.value(7).toString().toUtf8()).object();
+}
+
+} // namespace
+
 Store::Fault Store::faultOf(const QSqlError &error) const
 {
     const QString code = error.nativeErrorCode();
@@ -699,14 +717,7 @@ QList<Store::Row> Store::submissions(const QString &formId, QString *error)
             }
             while (q.next()) {
                 Row r;
-                r.id = q.value(0).toLongLong();
-                r.time = q.value(1).toString();
-                r.formId = q.value(2).toString();
-                r.subject = q.value(3).toString();
-                r.right = q.value(4).toInt();
-                r.scored = q.value(5).toInt();
-                r.questions = QJsonDocument::fromJson(q.value(6).toString().toUtf8()).array();
-                r.address = QJsonDocument::fromJson(q.value(7).toString().toUtf8()).object();
+                readResult(q, r);
                 r.mailState = q.value(8).toString();
                 r.mailDetail = q.value(9).toString();
                 rows << r;
@@ -954,7 +965,7 @@ Store::TakeMail Store::takeDueMail(qint64 nowMs, qint64 leaseMs, DueMail *mail)
 {
     const bool pg = postgres();
     const QString select = QStringLiteral(
-        "SELECT id, form_id, created_at, subject, right_count, scored_count, questions, address, recipients,"
+        "SELECT id, created_at, form_id, subject, right_count, scored_count, questions, address, recipients,"
         " mail_attempts, mail_state, mail_next_at FROM submissions"
         " WHERE mail_state IN ('queued', 'sending') AND mail_next_at <= ? ORDER BY mail_next_at LIMIT 1");
     TakeMail outcome = TakeMail::None;
@@ -984,14 +995,7 @@ Store::TakeMail Store::takeDueMail(qint64 nowMs, qint64 leaseMs, DueMail *mail)
                 return true;
             }
             DueMail m;
-            m.id = q.value(0).toLongLong();
-            m.formId = q.value(1).toString();
-            m.time = q.value(2).toString();
-            m.subject = q.value(3).toString();
-            m.right = q.value(4).toInt();
-            m.scored = q.value(5).toInt();
-            m.questions = QJsonDocument::fromJson(q.value(6).toString().toUtf8()).array();
-            m.address = QJsonDocument::fromJson(q.value(7).toString().toUtf8()).object();
+            readResult(q, m);
             m.recipients = q.value(8).toString();
             m.attempt = q.value(9).toInt() + 1;
             const QString wasState = q.value(10).toString();

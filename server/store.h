@@ -51,7 +51,8 @@ public:
     enum class Fault { None, Unavailable, Refused };
 
     // One stored submission, as the results export reads it.
-    struct Row
+    // A stored submission as the results and the mails show it.
+    struct Result
     {
         qint64 id = 0;
         QString time; // ISO 8601, UTC
@@ -61,6 +62,9 @@ public:
         int scored = 0;
         QJsonArray questions; // {"type","text","answers","right"}
         QJsonObject address;
+    };
+    struct Row : Result
+    {
         QString mailState;
         QString mailDetail; // the mail server's answer, the refused recipients
     };
@@ -68,16 +72,8 @@ public:
     enum class CaptchaCheck { Right, Wrong, Missing, Expired, Used, Unavailable };
 
     // A result mail that is due, with what its message is made of.
-    struct DueMail
+    struct DueMail : Result
     {
-        qint64 id = 0;
-        QString formId;
-        QString time; // of the submission, ISO 8601, UTC
-        QString subject;
-        int right = 0;
-        int scored = 0;
-        QJsonArray questions;
-        QJsonObject address;
         QString recipients;
         int attempt = 0; // this one, counted from 1
     };
