@@ -17,6 +17,20 @@ constexpr qint64 digestAfterMs = 60 * 60 * 1000;
 // A digest lists at most this many results; the rest follow an hour later.
 constexpr int digestMaxEntries = 1000;
 
+// What the result mail shows of a stored submission.
+MailReport::Input reportInput(const Store::Result &r)
+{
+    MailReport::Input in;
+    in.formId = r.formId;
+    in.time = r.time;
+    in.subject = r.subject;
+    in.right = r.right;
+    in.scored = r.scored;
+    in.questions = r.questions;
+    in.address = r.address;
+    return in;
+}
+
 QString refusedNote(const QStringList &refused)
 {
     return refused.isEmpty() ? QString() : QStringLiteral("nicht erlaubt: ") + refused.join(QLatin1String(", "));
@@ -150,14 +164,7 @@ bool MailQueue::processOne()
     case Store::TakeMail::Taken:
         break;
     }
-    MailReport::Input input;
-    input.formId = mail.formId;
-    input.time = mail.time;
-    input.subject = mail.subject;
-    input.right = mail.right;
-    input.scored = mail.scored;
-    input.questions = mail.questions;
-    input.address = mail.address;
+    const MailReport::Input input = reportInput(mail);
 
     // The allow-list is applied again: it may have changed since the form came.
     const MailRecipients::Split split = MailRecipients(m_settings.allowedRecipients).split(mail.recipients);
@@ -213,16 +220,8 @@ bool MailQueue::processDigest()
         detail = refusedNote({digest.recipient});
     } else {
         QList<MailReport::Input> inputs;
-        for (const Store::DueMail &m : std::as_const(digest.entries)) {
-            MailReport::Input in;
-            in.formId = m.formId;
-            in.time = m.time;
-            in.subject = m.subject;
-            in.right = m.right;
-            in.scored = m.scored;
-            in.address = m.address;
-            inputs << in;
-        }
+        for (const Store::DueMail &m : std::as_const(digest.entries))
+            inputs << reportInput(m);
         const MailMessage message =
             MailReport::digest(inputs, digest.remaining, m_settings.maxPerRecipientPerHour, m_settings.fromName, m_settings.fromAddress,
                                digest.recipient);
