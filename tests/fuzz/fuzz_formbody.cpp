@@ -19,6 +19,10 @@ QByteArray browserBytes(const QString &text, bool utf8)
         return text.toUtf8();
     QByteArray bytes;
     for (const char32_t cp : text.toUcs4()) {
+        if (cp < 0x80) { // the same in the code page; spares a converter per character
+            bytes += char(cp);
+            continue;
+        }
         const QString c = QString::fromUcs4(&cp, 1);
         const QByteArray b = TextCodec::toCodePage(c);
         bytes += b == "?" && c != QLatin1String("?") ? QByteArray("&#") + QByteArray::number(uint(cp)) + ';' : b;
