@@ -25,3 +25,50 @@ function(pruvex_target_defaults target)
   target_link_libraries(${target} PRIVATE pruvex_warnings)
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)
 endfunction()
+
+# Sanitizers for the whole build (tests, server, tools): "address,undefined"
+# or "thread". Qt and the system libraries stay uninstrumented, which
+# AddressSanitizer and UndefinedBehaviorSanitizer allow; ThreadSanitizer
+# then needs tests/tsan.supp for what it cannot see inside Qt.
+set(PRUVEX_SANITIZE "" CACHE STRING "Build with these sanitizers: address,undefined or thread (empty: none)")
+if(PRUVEX_SANITIZE)
+  if(NOT PRUVEX_SANITIZE MATCHES "^(address|undefined|address,undefined|undefined,address|thread)$")
+    message(FATAL_ERROR "PRUVEX_SANITIZE is address,undefined, address, undefined or thread, not \"${PRUVEX_SANITIZE}\"")
+  endif()
+  add_compile_options(-fsanitize=${PRUVEX_SANITIZE} -fno-omit-frame-pointer -g)
+  if(PRUVEX_SANITIZE MATCHES "undefined")
+    # A report of undefined behaviour fails the program, hence the test.
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+  add_link_options(-fsanitize=${PRUVEX_SANITIZE})
+endif()
+
+# Hardening of every program: stack protector, position-independent
+# executables, read-only relocations bound at start and, in optimised
+# builds without sanitizers (which replace the checked functions),
+# _FORTIFY_SOURCE: 3 where the compiler has __builtin_dynamic_object_size.
+option(PRUVEX_HARDEN "Build with the hardening flags (stack protector, PIE, RELRO, _FORTIFY_SOURCE)" ON)
+if(PRUVEX_HARDEN)
+  include(CheckPIESupported)
+  check_pie_supported(LANGUAGES CXX)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  add_compile_options(-fstack-protector-strong)
+  add_link_options(-Wl,-z,relro,-z,now)
+  if(NOT PRUVEX_SANITIZE AND NOT PRUVEX_FUZZ)
+    include(CheckCXXSourceCompiles)
+    check_cxx_source_compiles("
+      #ifndef __has_builtin
+      #error no __has_builtin
+      #elif !__has_builtin(__builtin_dynamic_object_size)
+      #error no dynamic object size
+      #endif
+      int main() { return 0; }" PRUVEX_HAVE_DYNAMIC_OBJECT_SIZE)
+    if(PRUVEX_HAVE_DYNAMIC_OBJECT_SIZE)
+      set(_pruvex_fortify 3)
+    else()
+      set(_pruvex_fortify 2)
+    endif()
+    # _FORTIFY_SOURCE needs optimisation; a Debug build goes without.
+    add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${_pruvex_fortify}>")
+  endif()
+endif()

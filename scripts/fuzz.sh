@@ -1,31 +1,37 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses of tests/fuzz in ./build-fuzz (clang with
-# AddressSanitizer and UndefinedBehaviorSanitizer) and runs each one: first
-# over its corpus in tests/fuzz/corpus, which holds every input that ever
-# failed, then on new inputs. A crash, a sanitizer report, a timeout, too
-# much memory or a broken property fails the run.
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs them.
 #
-#   scripts/fuzz.sh [SECONDS [HARNESS...]]
+#   scripts/fuzz.sh                      replay every corpus (the test command's step)
+#   scripts/fuzz.sh SECONDS [HARNESS...] search for new faults, SECONDS per harness
+#   scripts/fuzz.sh merge [HARNESS...]   take what searches found into the corpus
 #
-# Without SECONDS (as test.sh runs it) each harness tries a fixed number of
-# new inputs from a fixed seed, with address randomisation, Qt's hash seed
-# and the fuzzer's use of compared values turned off: every machine tries
-# the same inputs, so the verdict of a commit is the same wherever it is
-# tested (fuzz_projectfile: not always in a folder whose path has another
-# length). With SECONDS (or $PRUVEX_FUZZ_SECONDS) each harness searches that
-# long from a random seed, to find new faults; 0 replays the corpus only.
-# HARNESS is one of
-# projectfile, formmailers, jsonio (default all three). New inputs
-# go to a temporary folder, so the corpus in the repository stays as it is;
-# a failing input is kept in build-fuzz/artifacts. PRUVEX_FUZZ_BUILD_DIR
-# names another build folder.
+# The replay runs each harness once over every input of its corpus in
+# tests/fuzz/corpus/HARNESS (-runs=0): the same inputs everywhere, no
+# timing, no random choice. A crash, a sanitizer report, a timeout, too much
+# memory or a broken property fails it.
+#
+# A search (SECONDS > 0, or $PRUVEX_FUZZ_SECONDS) starts from the corpus and
+# a random seed. The inputs it finds that reach new code are kept in
+# build-fuzz/found/HARNESS, across searches; a failing input goes to
+# build-fuzz/artifacts. "merge" adds to the corpus those found inputs that
+# reach code the corpus does not; a failing input, once its fault is fixed,
+# is copied into the corpus by hand as regression-WHAT.
+#
+# HARNESS is one of projectfile, formmailers, jsonio, formbody, submission,
+# htmlfilter, requestheaders (default all). PRUVEX_FUZZ_BUILD_DIR names
+# another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:-${PRUVEX_FUZZ_SECONDS:-}}
+mode=${1:-${PRUVEX_FUZZ_SECONDS:-0}}
 shift || true
 harnesses=("$@")
-[[ ${#harnesses[@]} -gt 0 ]] || harnesses=(projectfile formmailers jsonio)
+[[ ${#harnesses[@]} -gt 0 ]] || harnesses=(projectfile formmailers jsonio formbody submission htmlfilter requestheaders)
+if [[ $mode != merge && ! $mode =~ ^[0-9]+$ ]]; then
+    echo "usage: scripts/fuzz.sh [SECONDS | merge] [HARNESS...]" >&2
+    exit 2
+fi
 build_dir=${PRUVEX_FUZZ_BUILD_DIR:-build-fuzz}
 
 launcher=()
@@ -40,48 +46,42 @@ export XDG_DATA_HOME=$work/xdg
 artifacts=$build_dir/artifacts
 mkdir -p "$artifacts"
 
-# New inputs tried per harness in the fixed run, about a minute each here.
-declare -A fixed_runs=([projectfile]=250000 [formmailers]=1500000 [jsonio]=800000)
-# Without address randomisation the fuzzer's choices do not depend on where
-# the program lies in memory; where the system forbids it, the fixed run is
-# still run, only no longer the same everywhere.
-no_aslr=()
-if [[ -z $seconds ]]; then
-    if setarch "$(uname -m)" -R true 2>/dev/null; then
-        no_aslr=(setarch "$(uname -m)" -R)
-    else
-        echo "fuzz: address randomisation cannot be turned off here; the inputs may differ from other machines'." >&2
-    fi
-fi
+# The dictionary of each harness: the words of its input format.
+dictionary() {
+    case $1 in
+    projectfile | formmailers) echo tests/fuzz/xml.dict ;;
+    jsonio) echo tests/fuzz/json.dict ;;
+    htmlfilter) echo tests/fuzz/html.dict ;;
+    formbody | submission) echo tests/fuzz/form.dict ;;
+    *) ;;
+    esac
+}
 
 status=0
 for h in "${harnesses[@]}"; do
-    dict=tests/fuzz/xml.dict
-    [[ $h == jsonio ]] && dict=tests/fuzz/json.dict
-    mkdir -p "$work/$h"
-    if [[ -z $seconds ]]; then
-        echo "fuzz: $h, ${fixed_runs[$h]} inputs from seed 1"
-        # Compared values include addresses, which move with the length of
-        # the environment and of the paths; they would steer the mutations.
-        limit=(-seed=1 -runs="${fixed_runs[$h]}" -reload=0 -use_cmp=0)
-        run=(env QT_HASH_SEED=0 "${no_aslr[@]}")
-    elif [[ $seconds == 0 ]]; then
-        echo "fuzz: $h, the corpus only"
-        limit=(-runs=0)
-        run=()
+    corpus=tests/fuzz/corpus/$h
+    options=(-timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/$h-" -print_final_stats=1)
+    dict=$(dictionary "$h")
+    [[ -n $dict ]] && options+=(-dict="$dict")
+    if [[ $mode == merge ]]; then
+        echo "fuzz: $h, merging $build_dir/found/$h into $corpus"
+        mkdir -p "$build_dir/found/$h"
+        run=("$build_dir/bin/fuzz_$h" -merge=1 "${options[@]}" "$corpus" "$build_dir/found/$h")
+    elif [[ $mode == 0 ]]; then
+        echo "fuzz: $h, replaying its corpus"
+        run=("$build_dir/bin/fuzz_$h" -runs=0 "${options[@]}" "$corpus")
     else
-        echo "fuzz: $h for ${seconds}s"
-        limit=(-max_total_time="$seconds")
-        run=()
+        echo "fuzz: $h for ${mode}s"
+        mkdir -p "$build_dir/found/$h"
+        run=("$build_dir/bin/fuzz_$h" -max_total_time="$mode" "${options[@]}" "$build_dir/found/$h" "$corpus")
     fi
-    if "${run[@]}" "$build_dir/bin/fuzz_$h" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 \
-        -dict="$dict" -artifact_prefix="$artifacts/$h-" -print_final_stats=1 \
-        "$work/$h" "tests/fuzz/corpus/$h" >"$work/$h.log" 2>&1; then
-        grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|peak_rss_mb)' "$work/$h.log" | sed -E 's/ exec\/s: .*//; s/^/fuzz: '"$h"' /'
+    if "${run[@]}" >"$work/$h.log" 2>&1; then
+        grep -E '^#[0-9]+[[:space:]]+(DONE|INITED)|^stat::(number_of_executed_units|peak_rss_mb)|MERGE-OUTER: [0-9]+ new files' "$work/$h.log" |
+            sed -E 's/ exec\/s: .*//; s/^/fuzz: '"$h"' /'
     else
         status=1
         tail -n 60 "$work/$h.log"
-        echo "fuzz: $h FAILED; the input is in $artifacts (add it to tests/fuzz/corpus/$h)" >&2
+        echo "fuzz: $h FAILED; the input is in $artifacts (once fixed, add it to $corpus as regression-WHAT)" >&2
     fi
 done
 exit $status

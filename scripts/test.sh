@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Pruvex in ./build and runs every test,
-# then the fuzz harnesses (scripts/fuzz.sh, in ./build-fuzz).
+# then replays the fuzz corpora (scripts/fuzz.sh, in ./build-fuzz) and runs
+# the server's tests under the sanitizers (scripts/sanitize.sh, in
+# ./build-asan and ./build-tsan).
 # PRUVEX_BUILD_DIR names another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,10 +27,14 @@ export QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 status=0
 ctest --test-dir "$build_dir" --output-on-failure || status=$?
 
-# The fuzz harnesses, built apart with clang and the sanitizers: each over
-# its corpus of every input that ever failed, then a fixed set of new inputs,
-# the same on every machine.
+# The fuzz harnesses, built apart with clang and the sanitizers: each replays
+# its corpus, every input that ever failed among them.
 scripts/fuzz.sh || status=1
+
+# The server, mail and PostgreSQL tests once more under AddressSanitizer with
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, each build apart.
+scripts/sanitize.sh asan || status=1
+scripts/sanitize.sh tsan || status=1
 
 # The Debian packages, made in their own Release build and tested unpacked.
 if scripts/package.sh >/dev/null; then

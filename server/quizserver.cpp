@@ -5,6 +5,7 @@
 #include "httplistener.h"
 #include "pages.h"
 #include "ratelimiter.h"
+#include "requestheaders.h"
 #include "version.h"
 #include "store.h"
 #include "submission.h"
@@ -53,14 +54,7 @@ void sendUnavailable(httplib::Response &res, const QString &message)
 // The value of one cookie of the request; empty when not sent.
 QString cookie(const httplib::Request &req, const char *name)
 {
-    const QString header = text(req.get_header_value("Cookie"));
-    for (const QString &part : header.split(QLatin1Char(';'))) {
-        const QString p = part.trimmed();
-        const int eq = p.indexOf(QLatin1Char('='));
-        if (eq > 0 && p.left(eq) == QLatin1String(name))
-            return p.mid(eq + 1).trimmed();
-    }
-    return {};
+    return RequestHeaders::cookieValue(text(req.get_header_value("Cookie")), QLatin1String(name));
 }
 
 bool isToken(const QString &s)
@@ -180,18 +174,10 @@ QuizServer::Route QuizServer::route(const std::string &path) const
 
 QString QuizServer::clientAddress(const httplib::Request &req) const
 {
-    const QString peer = text(req.remote_addr);
-    if (!m_config.trustedProxies.contains(peer) || !req.has_header("X-Forwarded-For"))
-        return peer;
-    QStringList hops;
+    QStringList forwardedFor;
     for (size_t i = 0; i < req.get_header_value_count("X-Forwarded-For"); ++i)
-        hops += text(req.get_header_value("X-Forwarded-For", i)).split(QLatin1Char(','));
-    for (auto it = hops.crbegin(); it != hops.crend(); ++it) {
-        const QString hop = it->trimmed();
-        if (!hop.isEmpty() && !m_config.trustedProxies.contains(hop))
-            return hop;
-    }
-    return peer;
+        forwardedFor << text(req.get_header_value("X-Forwarded-For", i));
+    return RequestHeaders::clientAddress(text(req.remote_addr), forwardedFor, m_config.trustedProxies);
 }
 
 bool QuizServer::viaHttps(const httplib::Request &req) const

@@ -24,6 +24,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QtTest>
+#include <memory>
 
 using namespace Fixture;
 
@@ -258,17 +259,23 @@ bool TestPageBrowser::load(const Quiz &quiz, int width)
 
 QVariant TestPageBrowser::js(const QString &script)
 {
-    QVariant result;
-    bool done = false;
-    m_page->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
+    // The callback may come after this function gave up waiting: it writes
+    // into a state it shares, not into this frame.
+    struct Answer
+    {
+        QVariant value;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    m_page->runJavaScript(script, [answer](const QVariant &v) {
+        answer->value = v;
+        answer->done = true;
     });
     QElapsedTimer timer;
     timer.start();
-    while (!done && timer.elapsed() < 10000)
+    while (!answer->done && timer.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return result;
+    return answer->value;
 }
 
 QStringList TestPageBrowser::send()
@@ -456,7 +463,9 @@ void TestPageBrowser::failingScriptStopsTheSend()
     for (const char *broken : {"chkFormular = function() { throw new Error('kaputt'); }; true", "window.chkFormular = undefined; true"}) {
         js(QString::fromLatin1(broken));
         send();
-        QTest::qWait(300);
+        // A timer of the page that must fire: the page stayed, it was not sent.
+        js(QStringLiteral("window.pruvexTimer = false; setTimeout(function () { window.pruvexTimer = true; }, 300); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("window.pruvexTimer === true")).toBool(), 10000);
         QCOMPARE(m_server.posts.size(), before);
     }
 }

@@ -91,9 +91,8 @@ bool clickOn(EmbeddedView *view, const QString &selector)
                                                            "return [r.left+r.width/2, r.top+r.height/2];})()")
                                                  .arg(selector))
                                       .toList();
-    if (centre.size() != 2)
+    if (centre.size() != 2 || !waitForFrames(view))
         return false;
-    QTest::qWait(100);
     QWidget *target = view->webView()->focusProxy();
     if (!target)
         return false;
@@ -169,12 +168,13 @@ private:
             .arg(m_server.url(QStringLiteral("weg")), m_server.url(QStringLiteral("refresh")));
     }
 
-    // Gives the hostile scripts their time, then checks that they achieved
-    // nothing: no server was reached, nothing went to the user's browser, the
-    // view shows what it showed, and nothing was read into it.
+    // Gives the hostile scripts their time (their last timer and the
+    // refresh are due within 1 s), then checks that they achieved nothing:
+    // no server was reached, nothing went to the user's browser, the view
+    // shows what it showed, and nothing was read into it.
     void verifyNothingHappened(EmbeddedView *view, const QUrl &shown)
     {
-        QTest::qWait(1500);
+        QVERIFY(pageTimePassed(view, 1500));
         QVERIFY2(m_server.connections == 0, qPrintable(m_server.paths.join(QStringLiteral(", "))));
         QVERIFY(!openedInBrowser(QString()));
         QCOMPARE(view->webView()->url(), shown);
@@ -224,7 +224,7 @@ private slots:
             QCOMPARE(pictureWidth(view, QStringLiteral("lokal")), 0);
             // A click on the link only places the caret.
             QVERIFY(clickOn(view, QStringLiteral("#verweis")));
-            QTest::qWait(500);
+            QVERIFY(pageTimePassed(view, 500));
             QCOMPARE(view->webView()->url(), shown);
             QVERIFY(!openedInBrowser(QString()));
             // The editor's own commands still work.
@@ -295,7 +295,7 @@ private slots:
         // A link the user clicks opens in the user's browser.
         QVERIFY(clickOn(view, QStringLiteral("#verweis")));
         QTRY_VERIFY(openedInBrowser(m_server.url(QStringLiteral("verweis"))));
-        QTest::qWait(300);
+        QVERIFY(pageTimePassed(view, 300));
         QCOMPARE(view->webView()->url(), shown);
         QCOMPARE(m_server.connections, 0);
 

@@ -16,6 +16,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -76,19 +77,25 @@ private:
 
     QVariant js(const QString &script)
     {
-        QVariant result;
-        bool done = false;
-        m_page->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            done = true;
+        // The callback may come after this function gave up waiting: it writes
+        // into a state it shares, not into this frame.
+        struct Answer
+        {
+            QVariant value;
+            bool done = false;
+        };
+        const auto answer = std::make_shared<Answer>();
+        m_page->runJavaScript(script, [answer](const QVariant &v) {
+            answer->value = v;
+            answer->done = true;
         });
         QElapsedTimer clock;
         clock.start();
-        while (!done && clock.elapsed() < 10000)
+        while (!answer->done && clock.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (!done)
+        if (!answer->done)
             qWarning("no answer to %s", qPrintable(script.left(80)));
-        return result;
+        return answer->value;
     }
 
     bool load(const QUrl &url)
@@ -157,7 +164,9 @@ private slots:
         // The page's own check stops the send: nothing reaches the server.
         js(QStringLiteral("document.querySelector('input[type=submit]').click(); true"));
         QTRY_COMPARE_WITH_TIMEOUT(m_page->alerts, QStringList{QStringLiteral("Sie haben Frage 3 nicht vollständig ausgefüllt.")}, 10000);
-        QTest::qWait(300);
+        // A timer of the page that must fire: the page stayed, it was not sent.
+        js(QStringLiteral("window.pruvexTimer = false; setTimeout(function () { window.pruvexTimer = true; }, 300); true"));
+        QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("window.pruvexTimer === true")).toBool(), 10000);
         QCOMPARE(m_page->url(), host.url());
         QCOMPARE(m_server->stored(), 0);
 

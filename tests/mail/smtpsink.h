@@ -118,6 +118,17 @@ public:
     }
 
     // The header values of one message by name, as Python decoded them.
+    // For a sink started with --silent: waits until count connections came.
+    bool waitForConnections(int count, int ms = 15000) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto made = [this] { return QDir(m_dir.path()).entryList({QStringLiteral("connection-*")}, QDir::Files).size(); };
+        while (made() < count && timer.elapsed() < ms)
+            QThread::msleep(50);
+        return made() >= count;
+    }
+
     static QStringList header(const QJsonObject &message, const QString &name)
     {
         QStringList values;

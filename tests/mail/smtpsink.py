@@ -87,7 +87,13 @@ def main():
         return SMTP(sink, **options)
 
     class Silent(asyncio.Protocol):
-        pass
+        # Each connection leaves a file, so that a test can wait for it.
+        connections = 0
+
+        def connection_made(self, transport):
+            Silent.connections += 1
+            with open(os.path.join(args.folder, "connection-%d" % Silent.connections), "w"):
+                pass
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)

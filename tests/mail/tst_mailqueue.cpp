@@ -364,8 +364,9 @@ void TestMailQueue::twoQueuesTakeEachMailOnce()
     std::thread tb([&] { while (qb.processOne()) ++sentByB; });
     ta.join();
     tb.join();
+    // Both queues are done (their threads ended), and the sink keeps each
+    // mail before it answers: every mail there is to see is there.
     QVERIFY(sink.waitForMessages(count));
-    QTest::qWait(300);
     QStringList forms;
     for (const QJsonObject &m : sink.messages()) {
         const QString body = m.value("body").toString();

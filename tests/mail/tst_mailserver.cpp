@@ -154,6 +154,13 @@ QString mailStateOf(const QByteArray &json, int index)
         QStringLiteral("state")).toString();
 }
 
+// The detail of the last delivery attempt of that row's mail.
+QString mailDetailOf(const QByteArray &json, int index)
+{
+    return QJsonDocument::fromJson(json).array().at(index).toObject().value(QStringLiteral("mail")).toObject().value(
+        QStringLiteral("detail")).toString();
+}
+
 } // namespace
 
 class TestMailServer : public QObject
@@ -245,7 +252,9 @@ void TestMailServer::mailsTheResultSafely()
     QCOMPARE(post(c, badReplyTo)->status, 200);
 
     QVERIFY(sink.waitForMessages(2));
-    QTest::qWait(500);
+    // Once the server has stopped no further mail can come; the mail states
+    // below say that none was left waiting.
+    const QByteArray log = server.stop();
     const QList<QJsonObject> messages = sink.messages();
     QCOMPARE(messages.size(), 2);
     const QJsonObject first = messages.at(0);
@@ -267,7 +276,6 @@ void TestMailServer::mailsTheResultSafely()
     QVERIFY2(SmtpSink::header(second, "Reply-To").isEmpty(), "LEMAIL with a line break is no address");
     QVERIFY(!SmtpSink::headerNames(second).contains(QLatin1String("Bcc"), Qt::CaseInsensitive));
 
-    const QByteArray log = server.stop();
     QVERIFY2(log.contains(u"Formular 4711: Empfänger spam@evil.example ist nicht erlaubt"_qs.toUtf8()), log.constData());
     QVERIFY2(log.contains(u"Formular 4712: Empfänger spam@evil.example ist nicht erlaubt"_qs.toUtf8()), log.constData());
     const QByteArray json = results(config, data.path());
@@ -288,10 +296,10 @@ void TestMailServer::withoutAListNoMail()
     const auto check = c.Get("/quiz/v13/quiz.php?action=checkurl");
     QVERIFY(QString::fromStdString(check->body).contains(u"keine erlaubten Empfänger eingetragen"_qs));
     QCOMPARE(post(c, quizForm(QStringLiteral("lehrer@schule.example")))->status, 200);
-    QTest::qWait(1500);
-    QCOMPARE(sink.messages().size(), 0);
+    // "none": the mail was never queued, and the stopped server sends nothing more.
     server.stop();
     QCOMPARE(mailStateOf(results(config, data.path()), 0), QStringLiteral("none"));
+    QCOMPARE(sink.messages().size(), 0);
 }
 
 // A mail server that takes the connection and never answers, then none at
@@ -313,15 +321,16 @@ void TestMailServer::hungThenDeadMailServer()
     QCOMPARE(post(c, quizForm(QStringLiteral("lehrer@schule.example"), 4712))->status, 200);
     // The mail's time-out is 30 s; the pages must not wait for it.
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
-    QTest::qWait(500);
+    // The mail thread hangs on the silent server, then finds no server at all.
+    QVERIFY(hung.waitForConnections(1));
     hung.stop();
-    QTest::qWait(1500);
+    QTRY_VERIFY_WITH_TIMEOUT(mailDetailOf(results(config, data.path()), 0).contains(QLatin1String("connect to"), Qt::CaseInsensitive), 20000);
     SmtpSink sink;
     QVERIFY(sink.start({"--port", QString::number(port)}));
     QVERIFY(sink.waitForMessages(2, 30000));
-    QTest::qWait(1500);
-    QCOMPARE(sink.messages().size(), 2);
+    // Stopped, the server sends nothing more: each mail came once.
     server.stop();
+    QCOMPARE(sink.messages().size(), 2);
     const QByteArray json = results(config, data.path());
     QCOMPARE(mailStateOf(json, 0), QStringLiteral("sent"));
     QCOMPARE(mailStateOf(json, 1), QStringLiteral("sent"));
@@ -387,7 +396,9 @@ void TestMailServer::twoProcessesOnPostgres()
         QCOMPARE(post(cb, quizForm(QStringLiteral("lehrer@schule.example"), 7000 + i))->status, 200);
     }
     QVERIFY(sink.waitForMessages(2 * perServer + 1, 30000));
-    QTest::qWait(2500);
+    // Once both have stopped no further mail can come.
+    a.stop();
+    b.stop();
     QStringList forms;
     for (const QJsonObject &m : sink.messages())
         forms << m.value("body").toString().section(QLatin1String("Formular: "), 1).section(QLatin1Char('\n'), 0, 0);
@@ -397,8 +408,6 @@ void TestMailServer::twoProcessesOnPostgres()
         expected << QString::number(6000 + i) << QString::number(7000 + i);
     expected.sort();
     QCOMPARE(forms, expected);
-    a.stop();
-    b.stop();
     const QJsonArray rows = QJsonDocument::fromJson(results(config, dataA.path())).array();
     QCOMPARE(rows.size(), 2 * perServer + 1);
     for (const QJsonValue &r : rows)
