@@ -51,18 +51,18 @@ bool isSafeUrl(const QString &value, bool allowMailto)
            (allowMailto && v.startsWith(QLatin1String("mailto:")));
 }
 
-bool isSafeColour(const QString &value)
+bool isSafeColor(const QString &value)
 {
-    static const QRegularExpression colour(QStringLiteral("^(#[0-9a-fA-F]{3}|#[0-9a-fA-F]{6}|[a-zA-Z]{1,20})$"));
-    return colour.match(value.trimmed()).hasMatch();
+    static const QRegularExpression color(QStringLiteral("^(#[0-9a-fA-F]{3}|#[0-9a-fA-F]{6}|[a-zA-Z]{1,20})$"));
+    return color.match(value.trimmed()).hasMatch();
 }
 
 // The colour of a style attribute that holds only "color: X".
-QString styleColour(const QString &style)
+QString styleColor(const QString &style)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*color\\s*:\\s*([^;]*?)\\s*;?\\s*$"), QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(style);
-    return m.hasMatch() && isSafeColour(m.captured(1)) ? m.captured(1) : QString();
+    return m.hasMatch() && isSafeColor(m.captured(1)) ? m.captured(1) : QString();
 }
 
 // The attributes of a tag's inside, names in lower case, values decoded.
@@ -163,13 +163,13 @@ QString questionText(const QString &html)
         QString attrText;
         const auto attrs = attributes(m.captured(3));
         if (name == QLatin1String("font")) {
-            const QString colour = attrs.value(QStringLiteral("color"));
-            if (isSafeColour(colour))
-                attrText = QStringLiteral(" color=\"%1\"").arg(escape(colour.trimmed()));
+            const QString color = attrs.value(QStringLiteral("color"));
+            if (isSafeColor(color))
+                attrText = QStringLiteral(" color=\"%1\"").arg(escape(color.trimmed()));
         } else if (name == QLatin1String("span")) {
-            const QString colour = styleColour(attrs.value(QStringLiteral("style")));
-            if (!colour.isEmpty())
-                attrText = QStringLiteral(" style=\"color: %1\"").arg(escape(colour.trimmed()));
+            const QString color = styleColor(attrs.value(QStringLiteral("style")));
+            if (!color.isEmpty())
+                attrText = QStringLiteral(" style=\"color: %1\"").arg(escape(color.trimmed()));
         } else if (name == QLatin1String("a")) {
             const QString href = attrs.value(QStringLiteral("href"));
             if (isSafeUrl(href, true))
