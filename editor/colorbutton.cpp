@@ -24,7 +24,8 @@ const QList<QColor> &ColorButton::presetColors()
 ColorButton::ColorButton(QWidget *parent)
     : QToolButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus); // skipped by Tab; the edit beside it holds the same colour
+    // Reached by Tab like any button; Space or Return opens the palette.
+    setFocusPolicy(Qt::StrongFocus);
     setPopupMode(QToolButton::InstantPopup);
     setFixedSize(40, 24);
 

@@ -345,6 +345,14 @@ bool EmbeddedView::eventFilter(QObject *watched, QEvent *event)
                 child->installEventFilter(this);
         }
         break;
+    case QEvent::ChildPolished:
+        // The widget that takes the focus inside the browser is what a screen
+        // reader meets; it carries the view's name.
+        if (watched == m_view) {
+            if (auto *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
+                static_cast<QWidget *>(child)->setAccessibleName(accessibleName());
+        }
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::KeyPress:
@@ -721,4 +729,6 @@ void EmbeddedView::setAccessibleName(const QString &name)
 {
     QWidget::setAccessibleName(name);
     m_view->setAccessibleName(name);
+    for (QWidget *child : m_view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setAccessibleName(name);
 }

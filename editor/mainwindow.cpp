@@ -2,7 +2,9 @@
 #include "version.h"
 
 #include "aboutbox.h"
+#include "accessiblecombobox.h"
 #include "artwork.h"
+#include "autosave.h"
 #include "colorbutton.h"
 #include "embeddedview.h"
 #include "generatedpage.h"
@@ -12,6 +14,7 @@
 #include "projectfile.h"
 #include "prompts.h"
 #include "quiz.h"
+#include "recentfiles.h"
 #include "settings.h"
 #include "settingsbinding.h"
 #include "splashscreen.h"
@@ -31,6 +34,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -94,6 +98,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("Pruvex " PRUVEX_VERSION));
     setWindowIcon(Artwork::appIcon());
     Paths::ensureUserDataPath();
+    AccessibleComboBox::install();
 
     createActions();
     createMenus();
@@ -119,6 +124,11 @@ MainWindow::MainWindow(QWidget *parent)
                 [this, name](const QColor &col) { m_quiz->setColor(name, Colors::fromRgb(col.red(), col.green(), col.blue())); });
     }
     connect(m_quiz, &Quiz::colorChanged, this, showColor);
+
+    m_autosave = new Autosave(*m_quiz, this);
+    connect(m_autosave, &Autosave::failed, this, [this](const QString &error) {
+        statusBar()->showMessage(QStringLiteral("Automatische Sicherung fehlgeschlagen: ") + error, 15000);
+    });
 
     m_binding = new SettingsBinding(*m_quiz, this);
     connect(m_quiz, &Quiz::settingChanged, this, &MainWindow::applyVisibility);
@@ -216,6 +226,11 @@ void MainWindow::createMenus()
     QMenu *file = bar->addMenu(QStringLiteral("&Datei"));
     file->addAction(m_newAction);
     file->addAction(m_openAction);
+    m_recentMenu = file->addMenu(QStringLiteral("&Zuletzt geöffnet"));
+    m_recentMenu->setObjectName(QStringLiteral("mnuRecent"));
+    // Whether a file still exists is looked at each time the menu opens.
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    fillRecentMenu();
     file->addAction(m_saveAction);
     file->addAction(m_saveAsAction);
     file->addSeparator();
@@ -287,6 +302,8 @@ void MainWindow::startUp(const QString &projectPath, bool showSplash)
         setCurrentFile(false, QString(), kUntitled);
     }
     refreshItemList();
+    m_autosave->clean();
+    offerRecovery();
 }
 
 void MainWindow::loadFormMailers()
@@ -449,6 +466,11 @@ void MainWindow::setCurrentFile(bool saved, const QString &path, const QString &
     m_saved = saved;
     m_savePath = path;
     m_statusLabel->setText(status);
+    m_autosave->setProject(saved ? path : QString());
+    if (saved) {
+        RecentFiles::add(path);
+        fillRecentMenu();
+    }
 }
 
 QString MainWindow::statusText() const
@@ -488,8 +510,10 @@ bool MainWindow::loadProject(const QString &path)
 bool MainWindow::writeProject(const QString &path)
 {
     QString error;
-    if (saveProjectFile(*m_quiz, path, &error))
+    if (saveProjectFile(*m_quiz, path, &error)) {
+        m_autosave->clean();
         return true;
+    }
     showError(error);
     return false;
 }
@@ -508,6 +532,7 @@ bool MainWindow::newFile()
         reportUnreadableProject(reason);
     setCurrentFile(false, kUntitled, kUntitled);
     refreshItemList();
+    m_autosave->clean();
     return true;
 }
 
@@ -523,10 +548,104 @@ bool MainWindow::openFile()
         return false;
     const bool ok = loadProject(path);
     // A failed load changed nothing, so the current file stays current too.
-    if (ok)
+    if (ok) {
         setCurrentFile(true, QFileInfo(path).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
+        m_autosave->clean();
+    }
     refreshItemList();
     return ok;
+}
+
+bool MainWindow::openRecentFile(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        Prompts::message(this, QStringLiteral("Pruvex"),
+                         QStringLiteral("Die Datei \"%1\" wurde nicht gefunden. Sie wird aus der Liste entfernt.")
+                             .arg(QDir::toNativeSeparators(path)));
+        RecentFiles::remove(path);
+        fillRecentMenu();
+        return false;
+    }
+    if (!askSaveChanges())
+        return false;
+    const bool ok = loadProject(path);
+    if (ok) {
+        setCurrentFile(true, QFileInfo(path).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
+        m_autosave->clean();
+    }
+    refreshItemList();
+    return ok;
+}
+
+void MainWindow::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList paths = RecentFiles::list();
+    bool anyMissing = false;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString path = paths.at(i);
+        const bool exists = QFileInfo::exists(path);
+        anyMissing |= !exists;
+        QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        if (!exists)
+            text += QStringLiteral(" (nicht gefunden)");
+        QAction *a = m_recentMenu->addAction(text);
+        a->setData(path);
+        // A missing file is shown greyed; "Fehlende Dateien entfernen" drops it.
+        a->setEnabled(exists);
+        connect(a, &QAction::triggered, this, [this, path] { openRecentFile(path); });
+    }
+    if (paths.isEmpty())
+        m_recentMenu->addAction(QStringLiteral("(keine)"))->setEnabled(false);
+    m_recentMenu->addSeparator();
+    QAction *removeMissing = m_recentMenu->addAction(QStringLiteral("&Fehlende Dateien entfernen"));
+    removeMissing->setObjectName(QStringLiteral("actRecentRemoveMissing"));
+    removeMissing->setEnabled(anyMissing);
+    connect(removeMissing, &QAction::triggered, this, [this] {
+        RecentFiles::removeMissing();
+        fillRecentMenu();
+    });
+    QAction *clear = m_recentMenu->addAction(QStringLiteral("Liste &leeren"));
+    clear->setObjectName(QStringLiteral("actRecentClear"));
+    clear->setEnabled(!paths.isEmpty());
+    connect(clear, &QAction::triggered, this, [this] {
+        RecentFiles::clear();
+        fillRecentMenu();
+    });
+}
+
+void MainWindow::offerRecovery()
+{
+    for (const Autosave::Orphan &orphan : Autosave::orphans()) {
+        const QString project = orphan.project.isEmpty() ? kUntitled : QDir::toNativeSeparators(orphan.project);
+        const QString text = QStringLiteral("Pruvex wurde zuletzt nicht ordnungsgemäß beendet. Vom Projekt \"%1\" gibt es eine "
+                                            "automatische Sicherung vom %2 um %3 Uhr.\n\n"
+                                            "Wiederherstellen: die Sicherung wird geöffnet.\n"
+                                            "Verwerfen: die Sicherung wird gelöscht.")
+                                 .arg(project, orphan.savedAt.toString(QStringLiteral("dd.MM.yyyy")),
+                                      orphan.savedAt.toString(QStringLiteral("HH:mm:ss")));
+        const Prompts::Answer answer = Prompts::choice(this, QStringLiteral("Wiederherstellung"), text, QStringLiteral("&Wiederherstellen"),
+                                                       QStringLiteral("&Verwerfen"), Prompts::Warning);
+        if (answer == Prompts::No) {
+            Autosave::discard(orphan);
+            continue;
+        }
+        if (answer != Prompts::Yes)
+            continue; // closed without a choice: offered again at the next start
+        if (!loadProject(orphan.file))
+            continue;
+        if (orphan.project.isEmpty())
+            setCurrentFile(false, QString(), kUntitled);
+        else
+            setCurrentFile(true, orphan.project, orphan.project);
+        refreshItemList();
+        // The restored quiz differs from its project: this run keeps its own
+        // copy before the old one goes. One quiz is open at a time, so further
+        // recovery files wait for the next start.
+        if (m_autosave->saveNow())
+            Autosave::discard(orphan);
+        return;
+    }
 }
 
 QString MainWindow::askSavePath()
@@ -566,6 +685,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     if (m_preview)
         m_preview->close();
+    // A normal end leaves no recovery file behind.
+    m_autosave->clean();
     event->accept();
 }
 

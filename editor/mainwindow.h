@@ -26,6 +26,7 @@ class AboutBox;
 class ColorButton;
 class AnswerDialog;
 class QuestionDialog;
+class Autosave;
 enum class QuestionKind;
 
 // The editor's main window. It owns the one open quiz for the whole run and
@@ -62,6 +63,11 @@ public:
     bool openFile();
     bool saveFile();
     bool saveFileAs();
+    // Opens a project of "Zuletzt geöffnet" as Load does, without the dialog.
+    bool openRecentFile(const QString &path);
+    // Offers each recovery file that a crashed run left behind.
+    void offerRecovery();
+    Autosave *autosave() const { return m_autosave; }
     void exportHtml();
     void copyHtml();
     void showHelp();
@@ -115,6 +121,7 @@ private:
     void applyVisibility(SettingKey key);
     void onTabChanged(int index);
     void setCurrentFile(bool saved, const QString &path, const QString &status);
+    void fillRecentMenu();
     // The question before New, Load and closing. True when the caller may go on.
     bool askSaveChanges();
     bool loadProject(const QString &path);
@@ -145,6 +152,8 @@ private:
     QuestionDialog *m_multipleChoiceDialog = nullptr;
     QuestionDialog *m_singleChoiceDialog = nullptr;
     QMenu *m_newQuestionMenu = nullptr;
+    QMenu *m_recentMenu = nullptr;
+    Autosave *m_autosave = nullptr;
     QString m_lastSaveName = QStringLiteral("quiz.pvx");
     QString m_lastLoadName;
     QString m_lastHtmlName = QStringLiteral("quiz.htm");

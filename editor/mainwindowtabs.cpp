@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -150,9 +151,34 @@ QWidget *scrollPage(QWidget *header, QWidget *content)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Not a tab stop of its own: Tab goes to the controls, and the area
+    // scrolls to the one that has the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(content);
     v->addWidget(scroll, 1);
     return page;
+}
+
+// The two groups of the page "CSS / Buttons" hold controls of the same names;
+// each name gets its group, so that a screen reader tells them apart.
+void nameByGroup(QWidget *group, const QString &groupName)
+{
+    for (QWidget *w : group->findChildren<QWidget *>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || qobject_cast<QComboBox *>(w->parentWidget()))
+            continue;
+        QString name = w->accessibleName();
+        if (name.isEmpty())
+            if (auto *b = qobject_cast<QAbstractButton *>(w))
+                name = b->text().remove(QLatin1Char('&'));
+        if (!name.isEmpty())
+            w->setAccessibleName(QStringLiteral("%1 (%2)").arg(name, groupName));
+    }
+}
+
+// A caption as a name: without the mnemonic and the colon.
+QString nameOf(const QString &caption)
+{
+    return QString(caption).remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
 }
 
 } // namespace
@@ -174,7 +200,7 @@ ColorButton *MainWindow::colorButtonFor(SettingKey edit)
 {
     auto *b = new ColorButton;
     b->setObjectName(QLatin1String(Colors::pairOfEdit(edit)->button));
-    b->setAccessibleName(captionOf(edit) + QStringLiteral(" Farbwahl"));
+    b->setAccessibleName(nameOf(captionOf(edit)) + QStringLiteral(" Farbwahl"));
     return b;
 }
 
@@ -182,6 +208,8 @@ void MainWindow::createTabs()
 {
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("PageControl1"));
+    m_tabs->setAccessibleName(QStringLiteral("Registerkarten"));
+    m_tabs->tabBar()->setAccessibleName(QStringLiteral("Registerkarten"));
     struct Page {
         QWidget *widget;
         const char *name;
@@ -258,6 +286,8 @@ QWidget *MainWindow::createQuestionsPage()
     m_questionList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_questionList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_questionList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves to the next control, not from cell to cell.
+    m_questionList->setTabKeyNavigation(false);
     m_questionList->setWordWrap(false);
     m_questionList->verticalHeader()->setDefaultSectionSize(m_questionList->fontMetrics().height() + 8);
     m_questionList->setColumnWidth(0, 455);
@@ -293,8 +323,10 @@ QWidget *MainWindow::createEvaluationPage()
     QLineEdit *edtBetreff = lineEdit(SettingKey::edtBetreff);
     mf->addRow(label(captionOf(SettingKey::edtEMail), edtEMail), edtEMail);
     mf->addRow(label(captionOf(SettingKey::edtBetreff), edtBetreff), edtBetreff);
-    auto *note = new QLabel(QStringLiteral("an diese E-Mail-Adressen wird das Ergebnis geschickt\n"
-                                           "lassen Sie das E-Mail Feld leer, wenn Sie das Ergebnis nicht\n"
+    // One paragraph that wraps to the column: fixed line breaks would break
+    // again inside a narrow column and leave single words on a line.
+    auto *note = new QLabel(QStringLiteral("an diese E-Mail-Adressen wird das Ergebnis geschickt "
+                                           "lassen Sie das E-Mail Feld leer, wenn Sie das Ergebnis nicht "
                                            "per E-Mail zugeschickt bekommen wollen."));
     QFont small = note->font();
     small.setPointSizeF(small.pointSizeF() - 1);
@@ -472,7 +504,7 @@ QWidget *MainWindow::createCssPage()
         form->addRow(label(captionOf(style), s), s);
         NumberEdit *w = number(width);
         QComboBox *u = combo(unit);
-        u->setAccessibleName(QStringLiteral("Einheit"));
+        u->setAccessibleName(QStringLiteral("Einheit ") + nameOf(captionOf(width)));
         u->setFixedWidth(64);
         form->addRow(label(captionOf(width), w), row({w, u}));
     };
@@ -504,6 +536,7 @@ QWidget *MainWindow::createCssPage()
     edtPrint->setAccessibleName(QStringLiteral("Beschriftung Drucken"));
     bv->addWidget(captions);
     bv->addStretch(1);
+    nameByGroup(buttons, QStringLiteral("Button"));
     grid->addWidget(buttons, 0, 0);
 
     // Einstellungen Felder
@@ -528,12 +561,13 @@ QWidget *MainWindow::createCssPage()
     fof->addRow(label(captionOf(SettingKey::cboFontFormField), cboFontFormField), cboFontFormField);
     NumberEdit *edtSizeFormField = number(SettingKey::edtSizeFormField);
     QComboBox *cboSchriftFormEinheit = combo(SettingKey::cboSchriftFormEinheit);
-    cboSchriftFormEinheit->setAccessibleName(QStringLiteral("Einheit"));
+    cboSchriftFormEinheit->setAccessibleName(QStringLiteral("Einheit ") + nameOf(captionOf(SettingKey::edtSizeFormField)));
     cboSchriftFormEinheit->setFixedWidth(64);
     fof->addRow(label(captionOf(SettingKey::edtSizeFormField), edtSizeFormField), row({edtSizeFormField, cboSchriftFormEinheit}));
     pv->addWidget(font);
     fv->addWidget(pCSSFormularfeld);
     fv->addStretch(1);
+    nameByGroup(fields, QStringLiteral("Felder"));
     grid->addWidget(fields, 0, 1);
 
     auto *illustration = new QLabel;

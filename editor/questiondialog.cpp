@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -110,6 +111,8 @@ QuestionDialog::QuestionDialog(QuestionKind kind, const QString &caption, QSize 
     m_answerList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_answerList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_answerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves to the next control, not from cell to cell.
+    m_answerList->setTabKeyNavigation(false);
     m_answerList->verticalHeader()->setDefaultSectionSize(m_answerList->fontMetrics().height() + 6);
     m_answerList->setColumnWidth(0, choice ? 170 : 220);
     if (choice)
@@ -179,6 +182,8 @@ QuestionDialog::QuestionDialog(QuestionKind kind, const QString &caption, QSize 
 
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("PageControl1"));
+    m_tabs->setAccessibleName(QStringLiteral("Registerkarten"));
+    m_tabs->tabBar()->setAccessibleName(QStringLiteral("Registerkarten"));
     m_tabs->addTab(standard, QStringLiteral("Standard"));
     m_tabs->addTab(advanced, QStringLiteral("Erweiterte Einstellungen"));
 

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QQueue>
 
 namespace {
@@ -131,6 +132,30 @@ Prompts::Answer Prompts::question(QWidget *parent, const QString &title, const Q
     default:
         return withCancel ? Cancel : No;
     }
+}
+
+Prompts::Answer Prompts::choice(QWidget *parent, const QString &title, const QString &text, const QString &first, const QString &second,
+                                Icon icon)
+{
+    if (testMode()) {
+        const Asked a{QStringLiteral("choice"), title, text, first + QLatin1Char('|') + second};
+        record(a);
+        const Answer answer = takeAnswer(a, QVariant::fromValue(Cancel), true).value<Answer>();
+        if (answer == Ok)
+            state().problems << QStringLiteral("choice \"%1\" has no such button").arg(text);
+        return answer;
+    }
+    QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parent);
+    QPushButton *firstButton = box.addButton(first, QMessageBox::AcceptRole);
+    QPushButton *secondButton = box.addButton(second, QMessageBox::DestructiveRole);
+    box.setDefaultButton(firstButton);
+    box.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
+    box.exec();
+    if (box.clickedButton() == firstButton)
+        return Yes;
+    if (box.clickedButton() == secondButton)
+        return No;
+    return Cancel;
 }
 
 QString Prompts::saveFileName(QWidget *parent, const QString &title, const QString &proposed, const QString &filter)

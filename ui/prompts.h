@@ -20,7 +20,7 @@ public:
     enum Icon { Information, Question, Warning, Critical, NoIcon };
 
     struct Asked {
-        QString kind; // "message", "question", "save", "open", "color", "openUrl"
+        QString kind; // "message", "question", "choice", "save", "open", "color", "openUrl"
         QString title;
         QString text;     // message text, file filter, or the address opened
         QString proposed; // proposed file name
@@ -30,6 +30,10 @@ public:
     static void message(QWidget *parent, const QString &title, const QString &text, Icon icon = NoIcon);
     // Yes/No or Yes/No/Cancel.
     static Answer question(QWidget *parent, const QString &title, const QString &text, bool withCancel, Icon icon = Question);
+    // Two buttons with their own captions: Yes for the first, No for the
+    // second, Cancel when the box was closed with Escape.
+    static Answer choice(QWidget *parent, const QString &title, const QString &text, const QString &first, const QString &second,
+                         Icon icon = Question);
     // The file name chosen, or empty when the dialog was cancelled.
     static QString saveFileName(QWidget *parent, const QString &title, const QString &proposed, const QString &filter);
     static QString openFileName(QWidget *parent, const QString &title, const QString &proposed, const QString &filter);

@@ -289,6 +289,53 @@ private slots:
         QVERIFY(window().quiz().questions().isEmpty());
     }
 
+    // A failed check of the right answers sends the focus to the answer
+    // list, where the user mends it, with its tab in front.
+    void failedAnswerCheckFocusesTheList_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("rightAnswers");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("multiple choice, none right")
+            << int(QuestionKind::MultipleChoice) << 0
+            << QStringLiteral("Mindestens eine Antwortmöglichkeit muss als richtige Antwort eingestellt sein.");
+        QTest::newRow("single choice, none right") << int(QuestionKind::SingleChoice) << 0
+                                                   << QStringLiteral("Eine Antwortmöglichkeit muss als richtige Antwort eingestellt sein.");
+        QTest::newRow("single choice, two right")
+            << int(QuestionKind::SingleChoice) << 2
+            << QStringLiteral("Mehr als eine Antwort wurde als richtig gekennzeichnet.\r\nNur eine richtige Antwort bei Single Choice Fragen möglich.");
+    }
+    void failedAnswerCheckFocusesTheList()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, rightAnswers);
+        QFETCH(QString, message);
+        QWidget *focusAfterCheck = nullptr;
+        QWidget *answers = nullptr;
+        int tabAfterCheck = -1;
+        auto run = ModalTest::whenShown<QuestionDialog>([&](QuestionDialog *d) {
+            child<QLineEdit>(d, "edtBeschriftung")->setText(QStringLiteral("Frage"));
+            auto *list = child<QTableWidget>(d, "lstAnswers");
+            answers = list;
+            list->setRowCount(3);
+            for (int r = 0; r < 3; ++r) {
+                list->setItem(r, 0, new QTableWidgetItem(QStringLiteral("Antwort %1").arg(r)));
+                list->setItem(r, 1, new QTableWidgetItem(r < rightAnswers ? QStringLiteral("ja") : QStringLiteral("nein")));
+            }
+            auto *tabs = child<QTabWidget>(d, "PageControl1");
+            tabs->setCurrentIndex(1);
+            child<QPushButton>(d, "btOk")->click();
+            tabAfterCheck = tabs->currentIndex();
+            focusAfterCheck = d->focusWidget();
+            child<QPushButton>(d, "Button1")->click();
+        });
+        window().newQuestion(QuestionKind(kind));
+        QVERIFY_MODAL(run);
+        QCOMPARE(askedTexts(QStringLiteral("message")), QStringList{message});
+        QCOMPARE(tabAfterCheck, 0);
+        QCOMPARE(focusAfterCheck, answers);
+    }
+
     // Every label has a mnemonic, no two controls on a tab share a letter, the
     // texts stay as they were, and screen readers hear them without "&".
     void labelsHaveMnemonics_data()
