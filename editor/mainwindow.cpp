@@ -124,7 +124,14 @@ MainWindow::MainWindow(QWidget *parent)
         const QString name = QLatin1String(pair.button);
         showColor(name);
         connect(findChild<ColorButton *>(name), &ColorButton::colorChanged, this,
-                [this, name](const QColor &col) { m_quiz->setColor(name, Colors::fromRgb(col.red(), col.green(), col.blue())); });
+                [this, name](const QColor &col) {
+                    const ColorValue value = Colors::fromRgb(col.red(), col.green(), col.blue());
+                    if (value == m_quiz->color(name))
+                        return; // the button follows the quiz
+                    // A pick is a step of its own, also after typing into its edit.
+                    m_recorder->startNewStep();
+                    m_quiz->setColor(name, value);
+                });
     }
     connect(m_quiz, &Quiz::colorChanged, this, showColor);
 
@@ -300,7 +307,12 @@ void MainWindow::createToolBar()
             b.action->setIconText(caption);
         bar->addAction(b.action);
         if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(b.action))) {
-            button->setMinimumSize(70, 36);
+            // Undo and redo show their arrows alone, so that the whole bar
+            // fits the window's start width; the tool tip names them.
+            const bool arrowOnly = b.action == m_undoAction || b.action == m_redoAction;
+            if (arrowOnly)
+                button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            button->setMinimumSize(arrowOnly ? 32 : 70, 36);
             button->setMaximumHeight(36);
             button->setAccessibleName(caption);
         }
@@ -681,6 +693,7 @@ void MainWindow::clearHistory()
 {
     m_recorder->flush();
     m_undoStack->clear();
+    updateUndoActions();
 }
 
 void MainWindow::updateUndoActions()

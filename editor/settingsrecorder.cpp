@@ -25,8 +25,11 @@ void SettingsRecorder::takeSnapshot()
     const auto &pairs = Colors::pairs();
     for (size_t i = 0; i < pairs.size(); ++i)
         m_colors[i] = m_quiz.color(QLatin1String(pairs[i].button));
+    const bool hadPending = hasPending();
     m_pendingKeys.clear();
     m_pendingColors.clear();
+    if (hadPending)
+        emit pendingChanged();
 }
 
 void SettingsRecorder::onSettingChanged(SettingKey key)
@@ -93,11 +96,12 @@ void SettingsRecorder::flush()
     }
     m_pendingKeys.clear();
     m_pendingColors.clear();
-    if (settings.empty() && colors.empty())
-        return;
-    const bool joinsPrevious = !m_newStep;
-    m_newStep = false;
-    m_stack.push(new SettingsChangeCommand(m_quiz, *this, std::move(settings), std::move(colors), joinsPrevious));
+    if (!settings.empty() || !colors.empty()) {
+        const bool joinsPrevious = !m_newStep;
+        m_newStep = false;
+        m_stack.push(new SettingsChangeCommand(m_quiz, *this, std::move(settings), std::move(colors), joinsPrevious));
+    }
+    emit pendingChanged();
 }
 
 SettingsRecorder::Pause::Pause(SettingsRecorder &r)

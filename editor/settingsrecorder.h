@@ -44,7 +44,8 @@ public:
     };
 
 signals:
-    // The first change of a new step arrived; it is pushed soon.
+    // hasPending() changed: the first change of a new step arrived, or the
+    // changes were pushed or dropped.
     void pendingChanged();
 
 private:
