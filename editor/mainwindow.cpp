@@ -24,6 +24,9 @@
 #include "answerdialog.h"
 #include "previewwindow.h"
 #include "projectpropertiesdialog.h"
+#include "questioncommands.h"
+#include "questionlistview.h"
+#include "settingsrecorder.h"
 #include "freetextquestiondialog.h"
 #include "multiplechoicequestiondialog.h"
 #include "singlechoicequestiondialog.h"
@@ -49,6 +52,8 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoStack>
+#include <algorithm>
 
 namespace {
 
@@ -100,6 +105,9 @@ MainWindow::MainWindow(QWidget *parent)
     Paths::ensureUserDataPath();
     AccessibleComboBox::install();
 
+    m_undoStack = new QUndoStack(this);
+    m_recorder = new SettingsRecorder(*m_quiz, *m_undoStack, this);
+
     createActions();
     createMenus();
     createToolBar();
@@ -121,7 +129,14 @@ MainWindow::MainWindow(QWidget *parent)
         const QString name = QLatin1String(pair.button);
         showColor(name);
         connect(findChild<ColorButton *>(name), &ColorButton::colorChanged, this,
-                [this, name](const QColor &col) { m_quiz->setColor(name, Colors::fromRgb(col.red(), col.green(), col.blue())); });
+                [this, name](const QColor &col) {
+                    const ColorValue value = Colors::fromRgb(col.red(), col.green(), col.blue());
+                    if (value == m_quiz->color(name))
+                        return; // the button follows the quiz
+                    // A pick is a step of its own, also after typing into its edit.
+                    m_recorder->startNewStep();
+                    m_quiz->setColor(name, value);
+                });
     }
     connect(m_quiz, &Quiz::colorChanged, this, showColor);
 
@@ -131,6 +146,12 @@ MainWindow::MainWindow(QWidget *parent)
     });
 
     m_binding = new SettingsBinding(*m_quiz, this);
+    // Ctrl+Z and Ctrl+Y in a field undo the window's last change, not the
+    // field's own typing.
+    for (const SettingDef &def : Settings::all())
+        if (def.store == SettingStore::Window)
+            if (QWidget *control = findChild<QWidget *>(QLatin1String(def.key)))
+                control->installEventFilter(this);
     connect(m_quiz, &Quiz::settingChanged, this, &MainWindow::applyVisibility);
     for (const VisibilityRule &rule : visibilityRules())
         applyVisibility(rule.key);
@@ -166,7 +187,11 @@ MainWindow::MainWindow(QWidget *parent)
     resize(668, 427 + menuBar()->sizeHint().height());
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The history is cleared while its children go; the actions may be gone.
+    disconnect(m_undoStack, nullptr, this, nullptr);
+}
 
 void MainWindow::createActions()
 {
@@ -199,6 +224,20 @@ void MainWindow::createActions()
     make(m_updateAction, "AufneueVersionprfen1", QStringLiteral("Auf neue Version prüfen"), nullptr,
          QStringLiteral("Im Internet nach einer neuen Version suchen"));
     make(m_aboutAction, "actInfo", QStringLiteral("&Info"), "info", QStringLiteral("Informationen über Pruvex"));
+    make(m_duplicateAction, "actDuplicate", QStringLiteral("Duplizieren"), "duplizieren",
+         QStringLiteral("Ausgewählte Fragen duplizieren"));
+    m_duplicateAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    connect(m_duplicateAction, &QAction::triggered, this, &MainWindow::duplicateQuestions);
+    make(m_undoAction, "actUndo", QStringLiteral("Rückgängig"), "rueckgaengig", QStringLiteral("Letzte Änderung rückgängig machen"));
+    m_undoAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    make(m_redoAction, "actRedo", QStringLiteral("Wiederholen"), "wiederholen", QStringLiteral("Rückgängig gemachte Änderung wiederholen"));
+    m_redoAction->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
+    connect(m_undoAction, &QAction::triggered, this, &MainWindow::undo);
+    connect(m_redoAction, &QAction::triggered, this, &MainWindow::redo);
+    connect(m_undoStack, &QUndoStack::indexChanged, this, &MainWindow::updateUndoActions);
+    connect(m_undoStack, &QUndoStack::cleanChanged, this, &MainWindow::updateUndoActions);
+    connect(m_recorder, &SettingsRecorder::pendingChanged, this, &MainWindow::updateUndoActions);
+    updateUndoActions();
 
     connect(m_newAction, &QAction::triggered, this, [this] { newFile(); });
     connect(m_openAction, &QAction::triggered, this, [this] { openFile(); });
@@ -241,7 +280,11 @@ void MainWindow::createMenus()
     file->addAction(m_advancedAction);
     file->addSeparator();
     file->addAction(m_exitAction);
-    bar->addMenu(QStringLiteral("&Bearbeiten"))->addAction(m_copyHtmlAction);
+    QMenu *edit = bar->addMenu(QStringLiteral("&Bearbeiten"));
+    edit->addAction(m_undoAction);
+    edit->addAction(m_redoAction);
+    edit->addSeparator();
+    edit->addAction(m_copyHtmlAction);
     bar->addMenu(QStringLiteral("Einstellungen"))->addAction(m_formMailersAction);
     bar->addMenu(QStringLiteral("&Ansicht"))->addAction(m_previewWindowAction);
     QMenu *help = bar->addMenu(QStringLiteral("&Hilfe"));
@@ -262,9 +305,11 @@ void MainWindow::createToolBar()
     const struct {
         QAction *action;
         const char *caption;
-    } buttons[] = {{m_newAction, "Neu"},    {m_openAction, "Laden"},  {m_saveAction, "Speichern"},          {m_exportAction, "HTML Export"},
-                   {nullptr, nullptr}, {m_helpAction, "Hilfe"},  {m_previewWindowAction, "Vorschau"}, {m_aboutAction, "Info"},
-                   {nullptr, nullptr}, {m_exitAction, "Beenden"}};
+    } buttons[] = {{m_newAction, "Neu"},          {m_openAction, "Laden"},        {m_saveAction, "Speichern"},
+                   {m_exportAction, "HTML Export"}, {nullptr, nullptr},          {m_undoAction, "Rückgängig"},
+                   {m_redoAction, "Wiederholen"},  {nullptr, nullptr},          {m_helpAction, "Hilfe"},
+                   {m_previewWindowAction, "Vorschau"}, {m_aboutAction, "Info"}, {nullptr, nullptr},
+                   {m_exitAction, "Beenden"}};
     // The toolbar shows the menu's own actions; where its caption differs
     // from the menu's, the action's icon text holds it.
     for (const auto &b : buttons) {
@@ -277,7 +322,12 @@ void MainWindow::createToolBar()
             b.action->setIconText(caption);
         bar->addAction(b.action);
         if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(b.action))) {
-            button->setMinimumSize(70, 36);
+            // Undo and redo show their arrows alone, so that the whole bar
+            // fits the window's start width; the tool tip names them.
+            const bool arrowOnly = b.action == m_undoAction || b.action == m_redoAction;
+            if (arrowOnly)
+                button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            button->setMinimumSize(arrowOnly ? 32 : 70, 36);
             button->setMaximumHeight(36);
             button->setAccessibleName(caption);
         }
@@ -291,6 +341,7 @@ void MainWindow::startUp(const QString &projectPath, bool showSplash)
     if (showSplash)
         SplashScreen::showModal(2000);
     QString reason;
+    SettingsRecorder::Pause pause(*m_recorder);
     if (!projectPath.isEmpty()) {
         if (openProject(*m_quiz, projectPath, &reason))
             setCurrentFile(true, QFileInfo(projectPath).absoluteFilePath(), QFileInfo(projectPath).absoluteFilePath());
@@ -301,6 +352,7 @@ void MainWindow::startUp(const QString &projectPath, bool showSplash)
             reportUnreadableProject(reason);
         setCurrentFile(false, QString(), kUntitled);
     }
+    clearHistory();
     refreshItemList();
     m_autosave->clean();
     offerRecovery();
@@ -370,6 +422,23 @@ void MainWindow::onTabChanged(int index)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        // A field would take Ctrl+Z for its own undo; the window's history
+        // holds every change of the field already.
+        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        const bool isUndo = m_undoAction->shortcuts().contains(pressed);
+        const bool isRedo = m_redoAction->shortcuts().contains(pressed);
+        if (isUndo || isRedo) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->ignore(); // the window's shortcut runs
+            } else if (isUndo) {
+                undo();
+            } else {
+                redo();
+            }
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut) {
         // The Design colours are taken over when their edit loses the focus,
         // not when a menu opens over it or another program is activated.
@@ -528,8 +597,12 @@ bool MainWindow::newFile()
     if (!askSaveChanges())
         return false;
     QString reason;
-    if (!::loadDefaultProject(*m_quiz, &reason))
-        reportUnreadableProject(reason);
+    {
+        SettingsRecorder::Pause pause(*m_recorder);
+        if (!::loadDefaultProject(*m_quiz, &reason))
+            reportUnreadableProject(reason);
+    }
+    clearHistory();
     setCurrentFile(false, kUntitled, kUntitled);
     refreshItemList();
     m_autosave->clean();
@@ -546,9 +619,21 @@ bool MainWindow::openFile()
     m_lastLoadName = path;
     if (!QFileInfo::exists(path))
         return false;
-    const bool ok = loadProject(path);
-    // A failed load changed nothing, so the current file stays current too.
+    return openPath(path);
+}
+
+bool MainWindow::openPath(const QString &path)
+{
+    m_recorder->flush();
+    bool ok = false;
+    {
+        SettingsRecorder::Pause pause(*m_recorder);
+        ok = loadProject(path);
+    }
+    // A failed load changed nothing, so the current file and the history
+    // stay as they were.
     if (ok) {
+        clearHistory();
         setCurrentFile(true, QFileInfo(path).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
         m_autosave->clean();
     }
@@ -568,13 +653,7 @@ bool MainWindow::openRecentFile(const QString &path)
     }
     if (!askSaveChanges())
         return false;
-    const bool ok = loadProject(path);
-    if (ok) {
-        setCurrentFile(true, QFileInfo(path).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
-        m_autosave->clean();
-    }
-    refreshItemList();
-    return ok;
+    return openPath(path);
 }
 
 void MainWindow::fillRecentMenu()
@@ -632,8 +711,14 @@ void MainWindow::offerRecovery()
         }
         if (answer != Prompts::Yes)
             continue; // closed without a choice: offered again at the next start
-        if (!loadProject(orphan.file))
+        bool loaded = false;
+        {
+            SettingsRecorder::Pause pause(*m_recorder);
+            loaded = loadProject(orphan.file);
+        }
+        if (!loaded)
             continue;
+        clearHistory();
         if (orphan.project.isEmpty())
             setCurrentFile(false, QString(), kUntitled);
         else
@@ -715,6 +800,39 @@ void MainWindow::checkForUpdate()
     UpdateWindow::check(this);
 }
 
+// ---- Undo and redo ----
+
+void MainWindow::undo()
+{
+    m_recorder->flush();
+    m_undoStack->undo();
+}
+
+void MainWindow::redo()
+{
+    m_recorder->flush();
+    m_undoStack->redo();
+}
+
+void MainWindow::clearHistory()
+{
+    m_recorder->flush();
+    m_undoStack->clear();
+    updateUndoActions();
+}
+
+void MainWindow::updateUndoActions()
+{
+    // A change not yet pushed can be undone as well.
+    const bool pending = m_recorder->hasPending();
+    m_undoAction->setEnabled(m_undoStack->canUndo() || pending);
+    m_redoAction->setEnabled(m_undoStack->canRedo() && !pending);
+    const QString undoText = pending ? QString() : m_undoStack->undoText();
+    const QString redoText = pending ? QString() : m_undoStack->redoText();
+    m_undoAction->setToolTip(undoText.isEmpty() ? QStringLiteral("Rückgängig") : QStringLiteral("Rückgängig: ") + undoText);
+    m_redoAction->setToolTip(redoText.isEmpty() ? QStringLiteral("Wiederholen") : QStringLiteral("Wiederholen: ") + redoText);
+}
+
 // ---- The question list ----
 
 void MainWindow::createQuestionCommands()
@@ -738,8 +856,14 @@ void MainWindow::createQuestionCommands()
     connect(neu, &QAction::triggered, this, [this] { m_newQuestionMenu->popup(QCursor::pos()); });
     connect(edit, &QAction::triggered, this, &MainWindow::editQuestion);
     connect(del, &QAction::triggered, this, &MainWindow::deleteQuestion);
+    // Ctrl+D works while the list has the focus, so that the fields keep theirs.
+    m_duplicateAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_questionList->addAction(m_duplicateAction);
+    popupFelder->addAction(m_duplicateAction);
     connect(m_questionList, &QWidget::customContextMenuRequested, this, [popupFelder] { popupFelder->popup(QCursor::pos()); });
-    connect(m_questionList, &QTableWidget::cellDoubleClicked, this, &MainWindow::editQuestion);
+    connect(m_questionList, &QuestionListView::openRequested, this, &MainWindow::editQuestion);
+    connect(m_questionList, &QuestionListView::deleteRequested, this, &MainWindow::deleteQuestion);
+    connect(m_questionList, &QuestionListView::moveRequested, this, &MainWindow::moveQuestions);
 }
 
 QuestionDialog *MainWindow::questionDialog(QuestionKind kind) const
@@ -755,10 +879,21 @@ QuestionDialog *MainWindow::questionDialog(QuestionKind kind) const
     return nullptr;
 }
 
+QList<int> MainWindow::selectedQuestions() const
+{
+    return m_questionList->selectedRowList();
+}
+
 int MainWindow::selectedQuestion() const
 {
-    const auto rows = m_questionList->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    const QList<int> rows = selectedQuestions();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+void MainWindow::showQuestionRows(const QList<int> &rows)
+{
+    refreshItemList();
+    m_questionList->selectRowList(rows);
 }
 
 void MainWindow::newQuestion(QuestionKind kind)
@@ -768,61 +903,163 @@ void MainWindow::newQuestion(QuestionKind kind)
     if (dialog->exec() == QDialog::Accepted) {
         std::unique_ptr<Question> q = createQuestion(kind);
         dialog->saveQuestion(*q);
-        m_quiz->questions().append(std::move(q));
-        m_quiz->notifyQuestionsChanged();
+        InsertQuestionsCommand::Placed placed;
+        placed.emplace_back(m_quiz->questions().count(), std::move(q));
+        m_recorder->flush();
+        m_undoStack->push(new InsertQuestionsCommand(*m_quiz, [this](const QList<int> &rows) { showQuestionRows(rows); },
+                                                     QStringLiteral("Frage hinzufügen"), std::move(placed), false));
     }
     refreshItemList();
 }
 
 void MainWindow::editQuestion()
 {
-    const int i = selectedQuestion();
-    if (i < 0)
+    const QList<int> rows = selectedQuestions();
+    if (rows.isEmpty())
         return;
+    // With several rows selected, the one the keyboard or mouse is on.
+    const int current = m_questionList->currentRow();
+    const int i = rows.contains(current) ? current : rows.first();
     Question *q = m_quiz->questions().at(i);
     QuestionDialog *dialog = questionDialog(q->kind());
     dialog->clear();
     dialog->loadQuestion(*q);
     if (dialog->exec() == QDialog::Accepted) {
+        std::unique_ptr<Question> before = q->clone();
         dialog->saveQuestion(*q);
-        m_quiz->notifyQuestionsChanged();
+        if (!q->sameContent(*before)) {
+            m_recorder->flush();
+            m_undoStack->push(new EditQuestionCommand(*m_quiz, [this](const QList<int> &r) { showQuestionRows(r); }, i, std::move(before)));
+            m_quiz->notifyQuestionsChanged();
+        }
     }
     refreshItemList();
 }
 
 void MainWindow::deleteQuestion()
 {
-    const int i = selectedQuestion();
-    if (i < 0)
+    const QList<int> rows = selectedQuestions();
+    if (rows.isEmpty())
         return;
-    if (Prompts::question(this, QStringLiteral("Pruvex"), QStringLiteral("Soll der Eintrag wirklich gelöscht werden?"), false,
-                          Prompts::Information) == Prompts::Yes) {
-        m_quiz->questions().removeAt(i);
-        m_quiz->notifyQuestionsChanged();
+    const QString text = rows.size() == 1
+                             ? QStringLiteral("Soll der Eintrag wirklich gelöscht werden?")
+                             : QStringLiteral("Sollen die %1 Einträge wirklich gelöscht werden?").arg(rows.size());
+    if (Prompts::question(this, QStringLiteral("Pruvex"), text, false, Prompts::Information) == Prompts::Yes) {
+        m_recorder->flush();
+        m_undoStack->push(new RemoveQuestionsCommand(*m_quiz, [this](const QList<int> &r) { showQuestionRows(r); },
+                                                     rows.size() == 1 ? QStringLiteral("Frage löschen") : QStringLiteral("Fragen löschen"),
+                                                     rows));
     }
     refreshItemList();
 }
 
+void MainWindow::duplicateQuestions()
+{
+    const QList<int> rows = selectedQuestions();
+    if (rows.isEmpty())
+        return;
+    // The copies follow the last selected question, in the list's order,
+    // and are selected afterwards.
+    InsertQuestionsCommand::Placed placed;
+    int at = rows.last() + 1;
+    for (int r : rows)
+        placed.emplace_back(at++, m_quiz->questions().at(r)->clone());
+    m_recorder->flush();
+    m_undoStack->push(new InsertQuestionsCommand(*m_quiz, [this](const QList<int> &r) { showQuestionRows(r); },
+                                                 rows.size() == 1 ? QStringLiteral("Frage duplizieren") : QStringLiteral("Fragen duplizieren"),
+                                                 std::move(placed), true));
+}
+
+void MainWindow::appendQuestions(QuestionList questions)
+{
+    if (questions.isEmpty())
+        return;
+    InsertQuestionsCommand::Placed placed;
+    int at = m_quiz->questions().count();
+    while (!questions.isEmpty())
+        placed.emplace_back(at++, questions.take(0));
+    m_recorder->flush();
+    m_undoStack->push(new InsertQuestionsCommand(*m_quiz, [this](const QList<int> &r) { showQuestionRows(r); },
+                                                 QStringLiteral("Fragen importieren"), std::move(placed), true));
+}
+
+bool MainWindow::reorderQuestions(const std::vector<int> &order, const QList<int> &rowsAfter)
+{
+    bool changed = false;
+    for (size_t i = 0; i < order.size(); ++i)
+        changed = changed || order[i] != int(i);
+    if (!changed)
+        return false;
+    const QList<int> rowsBefore = selectedQuestions();
+    m_recorder->flush();
+    m_undoStack->push(new ReorderQuestionsCommand(*m_quiz, [this](const QList<int> &r) { showQuestionRows(r); },
+                                                  rowsBefore.size() == 1 ? QStringLiteral("Frage verschieben")
+                                                                         : QStringLiteral("Fragen verschieben"),
+                                                  order, rowsBefore, rowsAfter));
+    return true;
+}
+
 void MainWindow::moveQuestionUp()
 {
-    const int i = selectedQuestion();
-    if (i <= 0)
+    const QList<int> rows = selectedQuestions();
+    if (rows.isEmpty() || rows.first() == 0)
         return;
-    m_quiz->questions().swap(i, i - 1);
-    m_quiz->notifyQuestionsChanged();
-    refreshItemList();
-    m_questionList->selectRow(i - 1);
+    // Each selected question changes place with the one above it.
+    std::vector<int> order(static_cast<size_t>(m_quiz->questions().count()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    QList<int> after;
+    for (int r : rows) {
+        std::swap(order[size_t(r - 1)], order[size_t(r)]);
+        after << r - 1;
+    }
+    reorderQuestions(order, after);
 }
 
 void MainWindow::moveQuestionDown()
 {
-    const int i = selectedQuestion();
-    if (i < 0 || i >= m_quiz->questions().count() - 1)
+    const QList<int> rows = selectedQuestions();
+    const int count = m_quiz->questions().count();
+    if (rows.isEmpty() || rows.last() >= count - 1)
         return;
-    m_quiz->questions().swap(i, i + 1);
-    m_quiz->notifyQuestionsChanged();
-    refreshItemList();
-    m_questionList->selectRow(i + 1);
+    std::vector<int> order(static_cast<size_t>(count));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    QList<int> after;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        std::swap(order[size_t(*it)], order[size_t(*it + 1)]);
+        after.prepend(*it + 1);
+    }
+    reorderQuestions(order, after);
+}
+
+void MainWindow::moveQuestions(const QList<int> &rows, int target)
+{
+    const int count = m_quiz->questions().count();
+    std::vector<bool> moved(size_t(count), false);
+    for (int r : rows)
+        if (r >= 0 && r < count)
+            moved[size_t(r)] = true;
+    target = std::clamp(target, 0, count);
+    // The others before the target, the moved block, the others after it.
+    std::vector<int> order;
+    order.reserve(size_t(count));
+    for (int i = 0; i < target; ++i)
+        if (!moved[size_t(i)])
+            order.push_back(i);
+    const int blockStart = int(order.size());
+    for (int i = 0; i < count; ++i)
+        if (moved[size_t(i)])
+            order.push_back(i);
+    const int blockEnd = int(order.size());
+    for (int i = target; i < count; ++i)
+        if (!moved[size_t(i)])
+            order.push_back(i);
+    QList<int> after;
+    for (int i = blockStart; i < blockEnd; ++i)
+        after << i;
+    if (!reorderQuestions(order, after))
+        m_questionList->selectRowList(rows);
 }
 
 void MainWindow::editLongText(SettingKey memoKey)

@@ -5,8 +5,10 @@
 #include "pagesource.h"
 #include "previewwindow.h"
 
+#include "questionlist.h"
 #include "settings.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -17,8 +19,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
-class QTableWidget;
 class QMenu;
+class QUndoStack;
+class QuestionListView;
+class SettingsRecorder;
 class EmbeddedView;
 class SettingsBinding;
 class PreviewWindow;
@@ -65,6 +69,8 @@ public:
     bool saveFileAs();
     // Opens a project of "Zuletzt geöffnet" as Load does, without the dialog.
     bool openRecentFile(const QString &path);
+    // Loads a project as Load does once the file is chosen.
+    bool openPath(const QString &path);
     // Offers each recovery file that a crashed run left behind.
     void offerRecovery();
     Autosave *autosave() const { return m_autosave; }
@@ -84,13 +90,28 @@ public:
     PreviewWindow *previewWindow() const { return m_preview; }
     AboutBox *aboutBox() const { return m_about; }
 
-    // The question list on the tab "Fragen".
+    // Undo and redo of the changes made in the window. New and Load start
+    // a new history.
+    void undo();
+    void redo();
+    QUndoStack *undoStack() const { return m_undoStack; }
+
+    // The question list on the tab "Fragen". The commands act on all
+    // selected questions; editing opens the current one.
     void newQuestion(QuestionKind kind);
     void editQuestion();
     void deleteQuestion();
+    void duplicateQuestions();
     void moveQuestionUp();
     void moveQuestionDown();
+    // Moves the questions at rows (ascending) before the question at target
+    // (count() for the end), keeping their order; one undo step.
+    void moveQuestions(const QList<int> &rows, int target);
+    // Appends questions at the end of the list as one undo step (an import).
+    void appendQuestions(QuestionList questions);
+    // The first selected row, or -1.
     int selectedQuestion() const;
+    QList<int> selectedQuestions() const;
     QuestionDialog *questionDialog(QuestionKind kind) const;
     AnswerDialog *answerDialog() const { return m_answerDialog; }
 
@@ -132,13 +153,22 @@ private:
     QString askSavePath();
     void showError(const QString &text);
     bool generate(bool reportErrors);
+    // Rebuilds the list view and selects rows, after a step of the history.
+    void showQuestionRows(const QList<int> &rows);
+    // Puts the questions into a new order as one step; false when the order is unchanged.
+    bool reorderQuestions(const std::vector<int> &order, const QList<int> &rowsAfter);
+    // Forgets the history (New, Load, start-up).
+    void clearHistory();
+    void updateUndoActions();
 
     Quiz *m_quiz;
     bool m_saved = false;
     QString m_savePath;
     SettingsBinding *m_binding = nullptr;
     QTabWidget *m_tabs = nullptr;
-    QTableWidget *m_questionList = nullptr;
+    QuestionListView *m_questionList = nullptr;
+    QUndoStack *m_undoStack = nullptr;
+    SettingsRecorder *m_recorder = nullptr;
     QComboBox *m_formMailerCombo = nullptr; // the quiz script's address, its list from the address list
     QPlainTextEdit *m_htmlText = nullptr;
     GeneratedPage m_page; // the last generated page, as the HTML tab shows it
@@ -162,4 +192,5 @@ private:
     QAction *m_propertiesAction = nullptr, *m_advancedAction = nullptr, *m_exitAction = nullptr, *m_copyHtmlAction = nullptr;
     QAction *m_formMailersAction = nullptr, *m_previewWindowAction = nullptr, *m_helpAction = nullptr;
     QAction *m_updateAction = nullptr, *m_aboutAction = nullptr;
+    QAction *m_undoAction = nullptr, *m_redoAction = nullptr, *m_duplicateAction = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "mainwindow.h"
 #include "numberedit.h"
 #include "prompts.h"
+#include "questionlistview.h"
 #include "quiz.h"
 #include "settings.h"
 
@@ -276,18 +277,19 @@ QWidget *MainWindow::createQuestionsPage()
     connect(sbDelField, &QToolButton::clicked, this, &MainWindow::deleteQuestion);
     connect(sbUp, &QToolButton::clicked, this, &MainWindow::moveQuestionUp);
     connect(sbDown, &QToolButton::clicked, this, &MainWindow::moveQuestionDown);
-    v->addWidget(row({sbNew, sbEditField, sbDelField, sbUp, sbDown}));
+    auto *sbDuplicate = new QToolButton;
+    sbDuplicate->setObjectName(QStringLiteral("sbDuplicate"));
+    sbDuplicate->setDefaultAction(m_duplicateAction);
+    sbDuplicate->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    sbDuplicate->setAccessibleName(QStringLiteral("Frage duplizieren"));
+    sbDuplicate->setFocusPolicy(Qt::StrongFocus);
+    v->addWidget(row({sbNew, sbEditField, sbDelField, sbDuplicate, sbUp, sbDown}));
 
-    m_questionList = new QTableWidget(0, 2);
+    m_questionList = new QuestionListView;
     m_questionList->setObjectName(QStringLiteral("itemList"));
     m_questionList->setHorizontalHeaderLabels({QStringLiteral("Beschriftung"), QStringLiteral("Typ")});
     m_questionList->verticalHeader()->hide();
     m_questionList->setShowGrid(true);
-    m_questionList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_questionList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_questionList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Tab moves to the next control, not from cell to cell.
-    m_questionList->setTabKeyNavigation(false);
     m_questionList->setWordWrap(false);
     m_questionList->verticalHeader()->setDefaultSectionSize(m_questionList->fontMetrics().height() + 8);
     m_questionList->setColumnWidth(0, 455);

@@ -17,6 +17,12 @@ QString Question::typeName() const
     return {};
 }
 
+bool Question::sameContent(const Question &other) const
+{
+    return kind() == other.kind() && name == other.name && caption == other.caption && hint == other.hint && tipLink == other.tipLink &&
+           picture == other.picture && required == other.required && alertText == other.alertText;
+}
+
 std::unique_ptr<Question> createQuestion(QuestionKind kind)
 {
     switch (kind) {

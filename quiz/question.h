@@ -25,6 +25,8 @@ public:
     // The number of text fields or answer options.
     virtual int answerCount() const = 0;
     virtual std::unique_ptr<Question> clone() const = 0;
+    // Whether other is of the same kind and holds the same values.
+    virtual bool sameContent(const Question &other) const;
 
     QString name;
     QString caption;
