@@ -367,7 +367,7 @@ std::unique_ptr<Question> QuestionReader::cloze()
             skip(QStringLiteral("multianswer"), QStringLiteral("die Lücke %1 ist vom Typ %2").arg(expected.size() + 1).arg(type));
             return nullptr;
         }
-        const QString between = text.mid(pos, m.capturedStart() - pos);
+        const QString between = text.mid(pos, m.capturedStart() - pos).replace(QLatin1String("&#123;"), QLatin1String("{"));
         if (!between.trimmed().isEmpty() || !trailingRun) {
             caption += between;
             lastTextEnd = caption.size();
@@ -404,7 +404,7 @@ std::unique_ptr<Question> QuestionReader::cloze()
         caption += QStringLiteral("[%1]").arg(expected.size());
         pos = m.capturedEnd();
     }
-    const QString rest = text.mid(pos);
+    const QString rest = text.mid(pos).replace(QLatin1String("&#123;"), QLatin1String("{"));
     if (rest.trimmed().isEmpty()) {
         // Gaps that end the text are the fields below it: the page shows
         // the fields after the question, so they get no number in the text.
@@ -581,8 +581,12 @@ public:
 
     // The question text with one SHORTANSWER gap per field: in place of the
     // numbers [1], [2], ... when the text has each of them, else after it.
-    static QString withGaps(const QString &caption, const QStringList &answers)
+    static QString withGaps(const QString &text, const QStringList &answers)
     {
+        // Braces of the text itself would read as gaps: written as character
+        // references, which the reader turns back.
+        QString caption = text;
+        caption.replace(QLatin1Char('{'), QLatin1String("&#123;"));
         QStringList gaps;
         for (const QString &a : answers)
             if (!a.isEmpty())
@@ -594,7 +598,7 @@ public:
             return caption + QLatin1Char(' ') + gaps.join(QLatin1Char(' '));
         // One pass, so that a gap's own text is never taken for a number.
         static const QRegularExpression marker(QStringLiteral("\\[(\\d+)\\]"));
-        QString text;
+        QString out;
         qsizetype pos = 0;
         QRegularExpressionMatchIterator it = marker.globalMatch(caption);
         while (it.hasNext()) {
@@ -602,11 +606,11 @@ public:
             const int i = m.captured(1).toInt();
             if (i < 1 || i > gaps.size())
                 continue;
-            text += QStringView(caption).sliced(pos, m.capturedStart() - pos);
-            text += gaps[i - 1];
+            out += QStringView(caption).sliced(pos, m.capturedStart() - pos);
+            out += gaps[i - 1];
             pos = m.capturedEnd();
         }
-        return text + caption.mid(pos);
+        return out + caption.mid(pos);
     }
 
     QXmlStreamWriter m_xml;

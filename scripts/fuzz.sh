@@ -15,7 +15,7 @@
 # length). With SECONDS (or $PRUVEX_FUZZ_SECONDS) each harness searches that
 # long from a random seed, to find new faults; 0 replays the corpus only.
 # HARNESS is one of
-# projectfile, formmailers, jsonio (default all three). New inputs
+# projectfile, formmailers, jsonio, moodlexml, gift, aiken (default all). New inputs
 # go to a temporary folder, so the corpus in the repository stays as it is;
 # a failing input is kept in build-fuzz/artifacts. PRUVEX_FUZZ_BUILD_DIR
 # names another build folder.
@@ -25,7 +25,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-${PRUVEX_FUZZ_SECONDS:-}}
 shift || true
 harnesses=("$@")
-[[ ${#harnesses[@]} -gt 0 ]] || harnesses=(projectfile formmailers jsonio)
+[[ ${#harnesses[@]} -gt 0 ]] || harnesses=(projectfile formmailers jsonio moodlexml gift aiken)
 build_dir=${PRUVEX_FUZZ_BUILD_DIR:-build-fuzz}
 
 launcher=()
@@ -41,7 +41,7 @@ artifacts=$build_dir/artifacts
 mkdir -p "$artifacts"
 
 # New inputs tried per harness in the fixed run, about a minute each here.
-declare -A fixed_runs=([projectfile]=250000 [formmailers]=1500000 [jsonio]=800000)
+declare -A fixed_runs=([projectfile]=250000 [formmailers]=1500000 [jsonio]=800000 [moodlexml]=250000 [gift]=400000 [aiken]=800000)
 # Without address randomisation the fuzzer's choices do not depend on where
 # the program lies in memory; where the system forbids it, the fixed run is
 # still run, only no longer the same everywhere.
@@ -58,6 +58,8 @@ status=0
 for h in "${harnesses[@]}"; do
     dict=tests/fuzz/xml.dict
     [[ $h == jsonio ]] && dict=tests/fuzz/json.dict
+    [[ $h == gift || $h == aiken ]] && dict=tests/fuzz/gift.dict
+    [[ $h == moodlexml ]] && dict=tests/fuzz/moodle.dict
     mkdir -p "$work/$h"
     if [[ -z $seconds ]]; then
         echo "fuzz: $h, ${fixed_runs[$h]} inputs from seed 1"
