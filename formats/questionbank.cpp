@@ -76,7 +76,10 @@ Format detect(const QByteArray &data)
         return head.contains(QLatin1String("<quiz")) ? Format::MoodleXml : Format::Unknown;
     static const QRegularExpression aikenAnswer(QStringLiteral("^[ \\t]*ANSWER:[ \\t]*[A-Za-z]"),
                                                 QRegularExpression::MultilineOption);
-    if (head.contains(aikenAnswer) && !head.contains(QLatin1Char('{')))
+    // Options "A." or "B)" and a solution line make Aiken, braces in its
+    // texts notwithstanding; GIFT has neither.
+    static const QRegularExpression aikenOption(QStringLiteral("^[ \\t]*[A-Z][.)][ \\t]"), QRegularExpression::MultilineOption);
+    if (head.contains(aikenAnswer) && head.contains(aikenOption))
         return Format::Aiken;
     if (head.contains(QLatin1Char('{')) || head.contains(QLatin1String("::")) || head.contains(QLatin1String("$CATEGORY:")))
         return Format::Gift;

@@ -250,6 +250,9 @@ void TestQuestionBank::aiken_data()
         << QByteArray("Was ist 2 < 3?\nA. wahr\nB. falsch\nANSWER: A\n\nWelche Farbe hat der Himmel?\nA) Grün\nB) Blau\nC) Rot\nANSWER: B\n")
         << QStringList{QStringLiteral("SC||Was ist 2 &lt; 3?||+wahr;-falsch"), QStringLiteral("SC||Welche Farbe hat der Himmel?||-Grün;+Blau;-Rot")}
         << QStringList();
+    QTest::newRow("braces in the text are no GIFT")
+        << QByteArray("Welche Menge ist leer?\nA. {1, 2}\nB. {}\nANSWER: B\n")
+        << QStringList{QStringLiteral("SC||Welche Menge ist leer?||-{1, 2};+{}")} << QStringList();
     QTest::newRow("broken questions are skipped with their line")
         << QByteArray("Ohne Lösung\nA. x\nB. y\nANSWER: C\n\nGut\nA. eins\nB. zwei\nANSWER: b\n\nAm Ende\nA. p\n")
         << QStringList{QStringLiteral("SC||Gut||-eins;+zwei")}
