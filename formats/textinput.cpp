@@ -58,9 +58,11 @@ Decoded decode(const QByteArray &bytes)
             d.message = QStringLiteral("Die Datei ist kein gültiges UTF-8 und wurde als Windows-1252 gelesen.");
         }
     }
-    if (d.text.contains(QChar(0))) {
+    const qsizetype nul = d.text.indexOf(QChar(0));
+    if (nul >= 0) {
+        const qsizetype line = QStringView(d.text).first(nul).count(QLatin1Char('\n')) + 1;
         d.text.clear();
-        d.message = QStringLiteral("Die Datei enthält Binärdaten und ist keine Textdatei.");
+        d.message = QStringLiteral("Zeile %1: Die Datei enthält Binärdaten und ist keine Textdatei.").arg(line);
         return d;
     }
     d.ok = true;
