@@ -7,6 +7,7 @@
 #include "xmlelement.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -143,35 +144,68 @@ private:
         return TextInput::toCrLf(html);
     }
 
-    QString embedFiles(const XmlElement &holder, QString html)
+    // Replaces every @@PLUGINFILE@@ reference by a data: address of the
+    // embedded file it names, in one pass over the text. A picture whose
+    // file is missing is taken out, other references to it are emptied, so
+    // that nothing refers to a file that is not there.
+    QString embedFiles(const XmlElement &holder, const QString &html)
     {
+        QHash<QString, const XmlElement *> files;
         for (const XmlElement &f : holder.children) {
             if (f.name != QLatin1String("file") || f.attribute(u"encoding") != QLatin1String("base64"))
                 continue;
-            const QString name = f.attribute(u"name");
             QString path = f.attribute(u"path");
             if (path.isEmpty())
                 path = QStringLiteral("/");
-            QString data;
-            f.readText(&data);
-            data.remove(QRegularExpression(QStringLiteral("\\s+")));
-            const QString address = QStringLiteral("data:") + mimeType(name) + QStringLiteral(";base64,") + data;
+            files.insert(path + f.attribute(u"name"), &f);
+        }
+        static const QString kMark = QStringLiteral("@@PLUGINFILE@@");
+        constexpr qsizetype kMaxTextChars = 64 * 1024 * 1024;
+        QHash<QString, QString> addresses;
+        QString out;
+        out.reserve(html.size());
+        bool missing = false;
+        qsizetype pos = 0;
+        for (qsizetype at = html.indexOf(kMark); at >= 0; at = html.indexOf(kMark, pos)) {
+            out += QStringView(html).sliced(pos, at - pos);
+            qsizetype end = at + kMark.size();
+            while (end < html.size() && !QStringLiteral("\"'<> \t\r\n?#").contains(html[end]))
+                ++end;
             // Moodle writes the name as it is or percent-encoded.
-            const QString encoded = QString::fromUtf8(QUrl::toPercentEncoding(name, "/"));
-            for (const QString &n : {name, encoded})
-                html.replace(QStringLiteral("@@PLUGINFILE@@") + path + n, address);
+            const QString ref = QUrl::fromPercentEncoding(html.mid(at + kMark.size(), end - at - kMark.size()).toUtf8());
+            pos = end;
+            if (const XmlElement *f = files.value(ref)) {
+                auto it = addresses.find(ref);
+                if (it == addresses.end()) {
+                    QString data;
+                    f->readText(&data);
+                    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+                    data.remove(blanks);
+                    it = addresses.insert(ref, QStringLiteral("data:") + mimeType(ref) + QStringLiteral(";base64,") + data);
+                }
+                // A text that names one picture again and again would grow
+                // without bound; beyond the limit the picture counts as missing.
+                if (out.size() + it->size() <= kMaxTextChars) {
+                    out += *it;
+                    continue;
+                }
+            }
+            missing = true;
+            // Inside an <img> tag (its start within the last few hundred
+            // characters): the whole tag goes.
+            const qsizetype from = std::max<qsizetype>(0, out.size() - 512);
+            const qsizetype back = QStringView(out).sliced(from).lastIndexOf(QLatin1Char('<'));
+            const qsizetype open = back < 0 ? -1 : from + back;
+            if (open >= 0 && out.indexOf(QLatin1Char('>'), open) < 0 && QStringView(out).sliced(open).startsWith(u"<img", Qt::CaseInsensitive)) {
+                const qsizetype close = html.indexOf(QLatin1Char('>'), end);
+                out.truncate(open);
+                pos = close < 0 ? html.size() : close + 1;
+            }
         }
-        if (html.contains(QLatin1String("@@PLUGINFILE@@"))) {
-            // Pictures whose file is missing are taken out, so that nothing
-            // refers to a file that is not there.
-            static const QRegularExpression img(QStringLiteral("<img[^>]*@@PLUGINFILE@@[^>]*>"),
-                                                QRegularExpression::CaseInsensitiveOption);
-            static const QRegularExpression other(QStringLiteral("@@PLUGINFILE@@[^\"'\\s<>]*"));
-            html.remove(img);
-            html.remove(other);
+        out += QStringView(html).sliced(pos);
+        if (missing)
             note(QStringLiteral("Ein Bild oder eine Datei, auf die der Text verweist, fehlt in der Datei und wurde entfernt."));
-        }
-        return html;
+        return out;
     }
 
     // Said once per question: the quiz has no place for feedback on answers.
@@ -281,10 +315,41 @@ private:
 };
 
 // One gap of a cloze text: {weight:TYPE:answers}.
-const QRegularExpression &gapPattern()
+struct Gap {
+    qsizetype start = 0, end = 0; // the braces, end after "}"
+    QString type;
+    QString body;
+};
+
+// The next gap at or after from. Scans forward only: when no unescaped "}"
+// follows, no later gap can close either, and the search ends, so a text
+// of many unclosed gaps is read once.
+bool nextGap(const QString &text, qsizetype from, Gap *gap)
 {
-    static const QRegularExpression gap(QStringLiteral("\\{(\\d*):([A-Z_]+):((?:[^}\\\\]|\\\\.)*)\\}"));
-    return gap;
+    const qsizetype n = text.size();
+    for (qsizetype open = text.indexOf(QLatin1Char('{'), from); open >= 0; open = text.indexOf(QLatin1Char('{'), open + 1)) {
+        qsizetype i = open + 1;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128)
+            ++i;
+        if (i >= n || text[i] != QLatin1Char(':'))
+            continue;
+        const qsizetype typeStart = ++i;
+        while (i < n && ((text[i] >= QLatin1Char('A') && text[i] <= QLatin1Char('Z')) || text[i] == QLatin1Char('_')))
+            ++i;
+        if (i == typeStart || i >= n || text[i] != QLatin1Char(':'))
+            continue;
+        const qsizetype bodyStart = ++i;
+        while (i < n && text[i] != QLatin1Char('}'))
+            i += text[i] == QLatin1Char('\\') ? 2 : 1;
+        if (i >= n)
+            return false;
+        gap->start = open;
+        gap->end = i + 1;
+        gap->type = text.mid(typeStart, bodyStart - 1 - typeStart);
+        gap->body = text.mid(bodyStart, i - bodyStart);
+        return true;
+    }
+    return false;
 }
 
 // The answers of a gap, split at unescaped "~", with their grade:
@@ -355,19 +420,18 @@ std::unique_ptr<Question> QuestionReader::cloze()
     qsizetype pos = 0;
     qsizetype lastTextEnd = 0; // caption length before the trailing run of gaps
     bool trailingRun = false;
-    QRegularExpressionMatchIterator it = gapPattern().globalMatch(text);
-    if (!it.hasNext()) {
+    Gap m;
+    if (!nextGap(text, 0, &m)) {
         skip(QStringLiteral("multianswer"), QStringLiteral("der Text enthält keine Lücke"));
         return nullptr;
     }
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const QString type = m.captured(2);
+    for (bool found = true; found; found = nextGap(text, pos, &m)) {
+        const QString type = m.type;
         if (!textGaps.contains(type)) {
             skip(QStringLiteral("multianswer"), QStringLiteral("die Lücke %1 ist vom Typ %2").arg(expected.size() + 1).arg(type));
             return nullptr;
         }
-        const QString between = text.mid(pos, m.capturedStart() - pos).replace(QLatin1String("&#123;"), QLatin1String("{"));
+        const QString between = text.mid(pos, m.start - pos).replace(QLatin1String("&#123;"), QLatin1String("{"));
         if (!between.trimmed().isEmpty() || !trailingRun) {
             caption += between;
             lastTextEnd = caption.size();
@@ -375,7 +439,7 @@ std::unique_ptr<Question> QuestionReader::cloze()
         } else {
             caption += between;
         }
-        const std::vector<GapAnswer> answers = gapAnswers(m.captured(3));
+        const std::vector<GapAnswer> answers = gapAnswers(m.body);
         const GapAnswer *first = nullptr;
         for (const GapAnswer &a : answers)
             if (a.fraction >= 99.99 && !first)
@@ -402,7 +466,7 @@ std::unique_ptr<Question> QuestionReader::cloze()
             expected << first->text;
         }
         caption += QStringLiteral("[%1]").arg(expected.size());
-        pos = m.capturedEnd();
+        pos = m.end;
     }
     const QString rest = text.mid(pos).replace(QLatin1String("&#123;"), QLatin1String("{"));
     if (rest.trimmed().isEmpty()) {

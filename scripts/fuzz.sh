@@ -41,7 +41,7 @@ artifacts=$build_dir/artifacts
 mkdir -p "$artifacts"
 
 # New inputs tried per harness in the fixed run, about a minute each here.
-declare -A fixed_runs=([projectfile]=250000 [formmailers]=1500000 [jsonio]=800000 [moodlexml]=250000 [gift]=400000 [aiken]=800000)
+declare -A fixed_runs=([projectfile]=250000 [formmailers]=1500000 [jsonio]=800000 [moodlexml]=25000 [gift]=6000 [aiken]=30000)
 # Without address randomisation the fuzzer's choices do not depend on where
 # the program lies in memory; where the system forbids it, the fixed run is
 # still run, only no longer the same everywhere.

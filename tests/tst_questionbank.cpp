@@ -304,6 +304,17 @@ void TestQuestionBank::refused_data()
     QTest::newRow("binary garbage as Moodle XML") << garbage << int(Format::MoodleXml) << QStringLiteral("kein gültiges XML");
     QTest::newRow("unknown format names the line") << QByteArray("Nur Text.\nNoch mehr.") << int(Format::Unknown)
                                                    << QStringLiteral("Zeile 1: Das Format der Datei ist unbekannt");
+    // Read once, not searched to the end from each gap or reference.
+    QTest::newRow("cloze of many unclosed gaps")
+        << moodle(QByteArray("<question type=\"multianswer\"><questiontext><text>" + QByteArray("{1:SA:=a ").repeated(200000)
+                             + "</text></questiontext></question>")
+                      .constData())
+        << int(Format::MoodleXml) << QStringLiteral("keine Frage");
+    QTest::newRow("many references to a missing picture")
+        << moodle(QByteArray("<question type=\"truefalse\"><questiontext><text>"
+                             + QByteArray("&lt;a href=\"@@PLUGINFILE@@/x.png\"&gt;").repeated(100000) + "</text></questiontext></question>")
+                      .constData())
+        << int(Format::MoodleXml) << QString();
     QTest::newRow("empty file") << QByteArray() << int(Format::Gift) << QStringLiteral("keine Frage");
 }
 
@@ -312,7 +323,16 @@ void TestQuestionBank::refused()
     QFETCH(QByteArray, source);
     QFETCH(int, format);
     QFETCH(QString, error);
+    QElapsedTimer timer;
+    timer.start();
     const QuestionBank::ImportResult r = QuestionBank::read(source, Format(format));
+    QVERIFY2(timer.elapsed() < 10000, "hostile input takes too long");
+    if (error.isEmpty()) {
+        // Read, and nothing left that refers to the missing file.
+        QCOMPARE(r.error, QString());
+        QVERIFY(!r.questions.front()->caption.contains(QLatin1String("PLUGINFILE")));
+        return;
+    }
     QVERIFY2(r.error.contains(error), qPrintable(r.error));
     QVERIFY(r.questions.empty());
 }
