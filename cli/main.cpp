@@ -3,6 +3,8 @@
 // exports is the page the editor's "HTML Export" writes.
 
 #include "formmailers.h"
+#include "questionbank.h"
+#include "savefile.h"
 #include "version.h"
 #include "generatedpage.h"
 #include "jsonio.h"
@@ -35,6 +37,15 @@ const char *const kUsage = "Aufruf: pruvex-cli BEFEHL ...\n"
                            "      --template DATEI  Seitenvorlage statt template.htm im Programmordner\n"
                            "      --form-id N       Formular-ID N statt einer Zufallszahl, für\n"
                            "                        reproduzierbare Seiten\n"
+                           "  export PROJEKT --format moodle|gift [-o DATEI]\n"
+                           "      Schreibt die Fragen des Projekts als Moodle XML oder GIFT\n"
+                           "      (Vorgabe für -o: PROJEKT mit der Endung .xml oder .gift).\n"
+                           "  import DATEI [--format moodle|gift|aiken] [-o PROJEKT | --into PROJEKT]\n"
+                           "      Liest Fragen aus Moodle XML, GIFT oder Aiken (ohne --format wird das\n"
+                           "      Format am Inhalt erkannt). -o schreibt ein neues Projekt wie build\n"
+                           "      (Vorgabe: DATEI mit der Endung .pvx), --into hängt die Fragen an ein\n"
+                           "      bestehendes Projekt an. Hinweise zu übersprungenen oder geänderten\n"
+                           "      Fragen stehen auf der Standardfehlerausgabe, einer je Zeile.\n"
                            "  show PROJEKT\n"
                            "      Gibt das Projekt als JSON-Objekt auf der Standardausgabe aus.\n"
                            "  build JSON -o PROJEKT\n"
@@ -119,6 +130,102 @@ int runExport(const QString &project, const QCommandLineParser &parser)
     }
     if (!exportPage(html, page, &error)) {
         writeErr(QStringLiteral("Die Seite kann nicht geschrieben werden: ") + page + QStringLiteral(": ") + error);
+        return Failure;
+    }
+    return Ok;
+}
+
+// The file a command writes: the one named with -o, or the source's name
+// with another extension beside it.
+QString targetPath(const QCommandLineParser &parser, const QString &source, const QString &extension)
+{
+    const QString named = parser.isSet(QStringLiteral("o")) ? parser.value(QStringLiteral("o")) : QString();
+    if (!named.isEmpty())
+        return named;
+    const QFileInfo fi(source);
+    return fi.path() + QLatin1Char('/') + fi.completeBaseName() + extension;
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+int runExportBank(const QString &project, QuestionBank::Format format, const QCommandLineParser &parser)
+{
+    const QString target = targetPath(parser, project, format == QuestionBank::Format::Gift ? QStringLiteral(".gift") : QStringLiteral(".xml"));
+    if (samePath(target, project)) {
+        writeErr(QStringLiteral("Die Fragen würden die Projektdatei überschreiben: ") + project);
+        return Failure;
+    }
+    Quiz quiz;
+    if (!loadProject(quiz, project))
+        return Failure;
+    std::vector<const Question *> questions;
+    for (const auto &q : quiz.questions())
+        questions.push_back(q.get());
+    const QuestionBank::ExportResult out = QuestionBank::write(questions, format);
+    for (const QString &note : out.notes)
+        writeErr(note);
+    QString error;
+    if (!writeFileSafely(target, out.data, &error)) {
+        writeErr(QStringLiteral("Die Datei kann nicht geschrieben werden: ") + target + QStringLiteral(": ") + error);
+        return Failure;
+    }
+    return Ok;
+}
+
+int runImport(const QString &source, QuestionBank::Format format, const QCommandLineParser &parser)
+{
+    const bool into = parser.isSet(QStringLiteral("into"));
+    const QString project = into ? parser.value(QStringLiteral("into")) : targetPath(parser, source, QStringLiteral(".pvx"));
+    if (samePath(project, source)) {
+        writeErr(QStringLiteral("Das Projekt würde die gelesene Datei überschreiben: ") + source);
+        return Failure;
+    }
+    QFile in(source);
+    QByteArray data;
+    if (!in.open(QIODevice::ReadOnly)) {
+        writeErr(QStringLiteral("Die Datei kann nicht gelesen werden: ") + source + QStringLiteral(": ") + in.errorString());
+        return Failure;
+    }
+    switch (readAtMost(in, XmlLimits::kMaxFileBytes, &data)) {
+    case SizeLimitedRead::Ok:
+        break;
+    case SizeLimitedRead::TooLarge:
+        writeErr(QStringLiteral("%1: Die Datei ist größer als %2 MB.").arg(source).arg(XmlLimits::kMaxFileBytes / (1024 * 1024)));
+        return Failure;
+    case SizeLimitedRead::Failed:
+        writeErr(QStringLiteral("Die Datei kann nicht gelesen werden: ") + source + QStringLiteral(": ") + in.errorString());
+        return Failure;
+    }
+
+    QuestionBank::ImportResult result = QuestionBank::read(data, format);
+    for (const QString &note : result.notes)
+        writeErr(note);
+    if (!result.error.isEmpty()) {
+        writeErr(source + QStringLiteral(": ") + result.error);
+        return Failure;
+    }
+
+    Quiz quiz;
+    if (into) {
+        if (!loadProject(quiz, project))
+            return Failure;
+    } else {
+        // A new quiz, as build makes it.
+        QString reason;
+        if (!newQuiz(quiz, &reason)) {
+            writeErr(QStringLiteral("Warnung: ") + ProjectFile::notAProjectMessage());
+            writeErr(Paths::programFile(QStringLiteral("default.pvx")));
+        }
+        quiz.questions().clear();
+    }
+    for (auto &q : result.questions)
+        quiz.questions().append(std::move(q));
+    QString error;
+    if (!saveProjectFile(quiz, project, &error)) {
+        writeErr(QStringLiteral("Die Projektdatei kann nicht geschrieben werden: ") + project + QStringLiteral(": ") + error);
         return Failure;
     }
     return Ok;
@@ -231,7 +338,9 @@ int run(int argc, char *argv[])
     const QCommandLineOption output(QStringLiteral("o"), QStringLiteral("Zieldatei"), QStringLiteral("DATEI"));
     const QCommandLineOption templ(QStringLiteral("template"), QStringLiteral("Seitenvorlage"), QStringLiteral("DATEI"));
     const QCommandLineOption formId(QStringLiteral("form-id"), QStringLiteral("Formular-ID"), QStringLiteral("N"));
-    parser.addOptions({help, version, output, templ, formId});
+    const QCommandLineOption formatOption(QStringLiteral("format"), QStringLiteral("Format der Fragen"), QStringLiteral("FORMAT"));
+    const QCommandLineOption intoOption(QStringLiteral("into"), QStringLiteral("Bestehendes Projekt"), QStringLiteral("PROJEKT"));
+    parser.addOptions({help, version, output, templ, formId, formatOption, intoOption});
 
     if (!parser.parse(QCoreApplication::arguments())) {
         if (!parser.unknownOptionNames().isEmpty())
@@ -261,6 +370,47 @@ int run(int argc, char *argv[])
     };
     auto optionText = [](const QString &name) { return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name; };
 
+    // --format NAME: the question-bank format, checked against what the
+    // command can do.
+    auto bankFormat = [&](bool aikenToo, QuestionBank::Format *format) -> QString {
+        const QString name = parser.value(formatOption);
+        *format = QuestionBank::formatFromName(name);
+        if (*format == QuestionBank::Format::Unknown || (*format == QuestionBank::Format::Aiken && !aikenToo))
+            return QStringLiteral("--format erwartet %1, nicht \"%2\".")
+                .arg(aikenToo ? QStringLiteral("moodle, gift oder aiken") : QStringLiteral("moodle oder gift"), name);
+        return QString();
+    };
+
+    if (command == QLatin1String("export") && parser.isSet(formatOption)) {
+        if (args.size() != 2)
+            return usageError(QStringLiteral("export erwartet genau eine Projektdatei."));
+        const QString bad = onlyOptions({QStringLiteral("o"), QStringLiteral("format")});
+        if (!bad.isEmpty())
+            return usageError(QStringLiteral("export --format kennt die Option %1 nicht.").arg(optionText(bad)));
+        QuestionBank::Format format;
+        const QString wrong = bankFormat(false, &format);
+        if (!wrong.isEmpty())
+            return usageError(wrong);
+        return runExportBank(args.at(1), format, parser);
+    }
+    if (command == QLatin1String("import")) {
+        if (args.size() != 2)
+            return usageError(QStringLiteral("import erwartet genau eine Datei."));
+        const QString bad = onlyOptions({QStringLiteral("o"), QStringLiteral("format"), QStringLiteral("into")});
+        if (!bad.isEmpty())
+            return usageError(QStringLiteral("import kennt die Option %1 nicht.").arg(optionText(bad)));
+        if (parser.isSet(output) && parser.isSet(intoOption))
+            return usageError(QStringLiteral("import nimmt entweder -o oder --into, nicht beide."));
+        if ((parser.isSet(output) && parser.value(output).isEmpty()) || (parser.isSet(intoOption) && parser.value(intoOption).isEmpty()))
+            return usageError(QStringLiteral("import braucht einen Projektnamen nach -o oder --into."));
+        QuestionBank::Format format = QuestionBank::Format::Unknown;
+        if (parser.isSet(formatOption)) {
+            const QString wrong = bankFormat(true, &format);
+            if (!wrong.isEmpty())
+                return usageError(wrong);
+        }
+        return runImport(args.at(1), format, parser);
+    }
     if (command == QLatin1String("export")) {
         if (args.size() != 2)
             return usageError(QStringLiteral("export erwartet genau eine Projektdatei."));

@@ -21,6 +21,10 @@
 #include "advancedsettingsdialog.h"
 #include "formmailermanager.h"
 #include "htmleditordialog.h"
+#include "importpreviewdialog.h"
+#include "questionbank.h"
+#include "savefile.h"
+#include "xmlelement.h"
 #include "answerdialog.h"
 #include "previewwindow.h"
 #include "projectpropertiesdialog.h"
@@ -38,6 +42,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -210,6 +215,10 @@ void MainWindow::createActions()
     m_saveAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     make(m_saveAsAction, "actSaveAs", QStringLiteral("Speichern unter"), nullptr, QStringLiteral("Quiz-Projekt unter neuem Namen speichern"));
     make(m_exportAction, "actHTML", QStringLiteral("HTML Export"), "htmlexport", QStringLiteral("Quiz-Seite als HTML-Datei speichern"));
+    make(m_importQuestionsAction, "actImportQuestions", QStringLiteral("Fragen importieren …"), nullptr,
+         QStringLiteral("Fragen aus Moodle XML, GIFT oder Aiken an die Fragenliste anfügen"));
+    make(m_exportQuestionsAction, "actExportQuestions", QStringLiteral("Fragen exportieren …"), nullptr,
+         QStringLiteral("Die Fragen als Moodle XML oder GIFT speichern"));
     make(m_propertiesAction, "Eigenschaften1", QStringLiteral("Eigensch&aften"), nullptr, QStringLiteral("Formulareigenschaften"));
     m_propertiesAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     make(m_advancedAction, "ErweiterteEinstellungen1", QStringLiteral("&Erweiterte Einstellungen"), nullptr,
@@ -244,6 +253,8 @@ void MainWindow::createActions()
     connect(m_saveAction, &QAction::triggered, this, [this] { saveFile(); });
     connect(m_saveAsAction, &QAction::triggered, this, [this] { saveFileAs(); });
     connect(m_exportAction, &QAction::triggered, this, &MainWindow::exportHtml);
+    connect(m_importQuestionsAction, &QAction::triggered, this, &MainWindow::importQuestions);
+    connect(m_exportQuestionsAction, &QAction::triggered, this, &MainWindow::exportQuestions);
     connect(m_exitAction, &QAction::triggered, this, &QWidget::close);
     connect(m_copyHtmlAction, &QAction::triggered, this, &MainWindow::copyHtml);
     connect(m_previewWindowAction, &QAction::triggered, this, &MainWindow::showPreviewWindow);
@@ -274,6 +285,9 @@ void MainWindow::createMenus()
     file->addAction(m_saveAsAction);
     file->addSeparator();
     file->addAction(m_exportAction);
+    file->addSeparator();
+    file->addAction(m_importQuestionsAction);
+    file->addAction(m_exportQuestionsAction);
     file->addSeparator();
     file->addAction(m_propertiesAction);
     file->addSeparator();
@@ -507,6 +521,82 @@ void MainWindow::exportHtml()
     QString error;
     if (!exportPage(m_page, path, &error))
         showError(error);
+}
+
+void MainWindow::importQuestions()
+{
+    const QString path = Prompts::openFileName(this, QStringLiteral("Fragen importieren"), m_lastImportName,
+                                               QStringLiteral("Moodle XML (*.xml);;GIFT (*.gift *.txt);;Aiken (*.txt);;Alle Dateien (*)"));
+    if (path.isEmpty())
+        return;
+    m_lastImportName = path;
+    QFile file(path);
+    QByteArray bytes;
+    QString error;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+    } else {
+        switch (readAtMost(file, XmlLimits::kMaxFileBytes, &bytes)) {
+        case SizeLimitedRead::Ok:
+            break;
+        case SizeLimitedRead::TooLarge:
+            error = QStringLiteral("Die Datei ist größer als %1 MB.").arg(XmlLimits::kMaxFileBytes / (1024 * 1024));
+            break;
+        case SizeLimitedRead::Failed:
+            error = file.errorString();
+            break;
+        }
+    }
+    const QuestionBank::Format format = error.isEmpty() ? QuestionBank::detect(bytes) : QuestionBank::Format::Unknown;
+    QuestionBank::ImportResult result;
+    if (error.isEmpty()) {
+        result = QuestionBank::read(bytes, format);
+        error = result.error;
+        if (!error.isEmpty() && !result.notes.isEmpty())
+            error += QStringLiteral("\n\n") + result.notes.join(QLatin1Char('\n'));
+    }
+    if (!error.isEmpty()) {
+        Prompts::message(this, QStringLiteral("Fragen importieren"),
+                         QStringLiteral("Die Datei %1 kann nicht importiert werden:\n").arg(QFileInfo(path).fileName()) + error,
+                         Prompts::Warning);
+        return;
+    }
+    ImportPreviewDialog preview(QFileInfo(path).fileName(), QuestionBank::displayName(format), result.questions, result.notes, this);
+    if (preview.exec() != QDialog::Accepted)
+        return;
+    // The chosen questions go in as one step that "Rückgängig" takes back.
+    QuestionList chosen;
+    for (int i : preview.chosen())
+        chosen.append(std::move(result.questions[size_t(i)]));
+    appendQuestions(std::move(chosen));
+}
+
+void MainWindow::exportQuestions()
+{
+    const QString path = Prompts::saveFileName(this, QStringLiteral("Fragen exportieren"), m_lastQuestionExportName,
+                                               QStringLiteral("Moodle XML (*.xml);;GIFT (*.gift)"));
+    if (path.isEmpty())
+        return;
+    // The extension chooses the format; without one the file is Moodle XML.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QuestionBank::Format format =
+        suffix == QLatin1String("gift") || suffix == QLatin1String("txt") ? QuestionBank::Format::Gift : QuestionBank::Format::MoodleXml;
+    const QString target = withExtension(path, QStringLiteral(".xml"));
+    m_lastQuestionExportName = target;
+    std::vector<const Question *> questions;
+    for (const auto &q : m_quiz->questions())
+        questions.push_back(q.get());
+    const QuestionBank::ExportResult out = QuestionBank::write(questions, format);
+    QString error;
+    if (!writeFileSafely(target, out.data, &error)) {
+        showError(error);
+        return;
+    }
+    if (!out.notes.isEmpty())
+        Prompts::message(this, QStringLiteral("Fragen exportieren"),
+                         QStringLiteral("Die Fragen wurden als %1 gespeichert. Hinweise:\n").arg(QuestionBank::displayName(format))
+                             + out.notes.join(QLatin1Char('\n')),
+                         Prompts::Information);
 }
 
 void MainWindow::copyHtml()

@@ -75,6 +75,10 @@ public:
     void offerRecovery();
     Autosave *autosave() const { return m_autosave; }
     void exportHtml();
+    // "Fragen importieren …" and "Fragen exportieren …": question banks of
+    // learning platforms in and out.
+    void importQuestions();
+    void exportQuestions();
     void copyHtml();
     void showHelp();
     void openHelp(const QString &topic);
@@ -187,10 +191,13 @@ private:
     QString m_lastSaveName = QStringLiteral("quiz.pvx");
     QString m_lastLoadName;
     QString m_lastHtmlName = QStringLiteral("quiz.htm");
+    QString m_lastImportName;
+    QString m_lastQuestionExportName = QStringLiteral("fragen.xml");
 
     QAction *m_newAction = nullptr, *m_openAction = nullptr, *m_saveAction = nullptr, *m_saveAsAction = nullptr, *m_exportAction = nullptr;
     QAction *m_propertiesAction = nullptr, *m_advancedAction = nullptr, *m_exitAction = nullptr, *m_copyHtmlAction = nullptr;
     QAction *m_formMailersAction = nullptr, *m_previewWindowAction = nullptr, *m_helpAction = nullptr;
     QAction *m_updateAction = nullptr, *m_aboutAction = nullptr;
     QAction *m_undoAction = nullptr, *m_redoAction = nullptr, *m_duplicateAction = nullptr;
+    QAction *m_importQuestionsAction = nullptr, *m_exportQuestionsAction = nullptr;
 };

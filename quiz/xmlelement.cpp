@@ -43,6 +43,14 @@ XmlElement *XmlElement::child(const QString &childName)
     return const_cast<XmlElement *>(std::as_const(*this).child(childName));
 }
 
+QString XmlElement::attribute(QStringView attributeName) const
+{
+    for (const auto &a : attributes)
+        if (a.first == attributeName)
+            return a.second;
+    return {};
+}
+
 bool XmlElement::readText(QString *out) const
 {
     if (!children.empty())
@@ -233,6 +241,8 @@ public:
                 } else {
                     open(nameOf(reader.name()));
                 }
+                for (const QXmlStreamAttribute &a : reader.attributes())
+                    m_open.back().element->attributes.emplace_back(nameOf(a.qualifiedName()), a.value().toString());
                 break;
             case QXmlStreamReader::EndElement:
                 m_open.pop_back();
@@ -251,8 +261,11 @@ public:
                 break;
             }
         }
-        if (reader.hasError() || !haveRoot)
+        if (reader.hasError() || !haveRoot) {
+            m_syntaxLine = reader.hasError() ? reader.lineNumber() : 0;
+            m_syntaxError = reader.hasError() ? reader.errorString() : QString();
             return false;
+        }
         *root = std::move(doc);
         return true;
     }
@@ -318,16 +331,26 @@ private:
         return false;
     }
 
+public:
+    qint64 m_syntaxLine = 0;
+    QString m_syntaxError;
+
+private:
     QString *m_reason;
     const XmlChildStream *m_stream;
     std::vector<Open> m_open;
     QHash<QStringView, QString> m_names;
 };
 
-bool parseXmlStreaming(const QByteArray &data, XmlElement *root, QString *reason, const XmlChildStream *stream)
+bool parseXmlStreaming(const QByteArray &data, XmlElement *root, QString *reason, const XmlChildStream *stream,
+                       qint64 *syntaxLine = nullptr, QString *syntaxError = nullptr)
 {
     if (reason)
         reason->clear();
+    if (syntaxLine)
+        *syntaxLine = 0;
+    if (syntaxError)
+        syntaxError->clear();
     try {
         if (data.size() > XmlLimits::kMaxFileBytes) {
             if (reason)
@@ -351,7 +374,15 @@ bool parseXmlStreaming(const QByteArray &data, XmlElement *root, QString *reason
         // The text is decoded already: Qt's reader ignores the declared
         // encoding of a string.
         QXmlStreamReader reader(in.text);
-        return TreeBuilder(reason, stream).build(reader, root);
+        TreeBuilder builder(reason, stream);
+        const bool built = builder.build(reader, root);
+        if (!built) {
+            if (syntaxLine)
+                *syntaxLine = builder.m_syntaxLine;
+            if (syntaxError)
+                *syntaxError = builder.m_syntaxError;
+        }
+        return built;
     } catch (const std::bad_alloc &) {
         if (reason)
             *reason = OutOfMemory::reading();
@@ -369,6 +400,12 @@ bool parseXml(const QByteArray &data, XmlElement *root, QString *reason)
 bool parseXml(const QByteArray &data, XmlElement *root, QString *reason, const XmlChildStream &stream)
 {
     return parseXmlStreaming(data, root, reason, &stream);
+}
+
+bool parseXml(const QByteArray &data, XmlElement *root, QString *reason, const XmlChildStream &stream, qint64 *syntaxLine,
+              QString *syntaxError)
+{
+    return parseXmlStreaming(data, root, reason, &stream, syntaxLine, syntaxError);
 }
 
 SizeLimitedRead readAtMost(QIODevice &device, qint64 limit, QByteArray *data)

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 // A small XML tree for the program's two XML files. An element without
@@ -14,6 +15,8 @@ struct XmlElement {
     QString name;
     QString text; // character data of an element without children
     std::vector<XmlElement> children;
+    // Attributes as name and value, in the file's order; most elements have none.
+    std::vector<std::pair<QString, QString>> attributes;
 
     XmlElement() = default;
     XmlElement(XmlElement &&) = default;
@@ -27,6 +30,8 @@ struct XmlElement {
     // The first child of that name, or null.
     const XmlElement *child(const QString &childName) const;
     XmlElement *child(const QString &childName);
+    // The value of an attribute, or the empty text.
+    QString attribute(QStringView attributeName) const;
     // The element's text; fails for an element that holds other elements.
     bool readText(QString *out) const;
     // The same, but the text moves to out and the element keeps none.
@@ -61,6 +66,11 @@ struct XmlChildStream {
     std::function<void(XmlElement &child)> take;
 };
 bool parseXml(const QByteArray &data, XmlElement *root, QString *reason, const XmlChildStream &stream);
+// The same; for a document that is not well-formed XML, where reason stays
+// empty, syntaxLine and syntaxError tell where and what (line from 1, or 0
+// when the bytes could not be decoded at all).
+bool parseXml(const QByteArray &data, XmlElement *root, QString *reason, const XmlChildStream &stream, qint64 *syntaxLine,
+              QString *syntaxError);
 
 class QIODevice;
 // The outcome of reading a device up to a size limit.

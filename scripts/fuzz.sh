@@ -19,7 +19,7 @@
 # is copied into the corpus by hand as regression-WHAT.
 #
 # HARNESS is one of projectfile, formmailers, jsonio, formbody, submission,
-# htmlfilter, requestheaders (default all). PRUVEX_FUZZ_BUILD_DIR names
+# htmlfilter, requestheaders, moodlexml, gift, aiken (default all). PRUVEX_FUZZ_BUILD_DIR names
 # another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +27,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-${PRUVEX_FUZZ_SECONDS:-0}}
 shift || true
 harnesses=("$@")
-[[ ${#harnesses[@]} -gt 0 ]] || harnesses=(projectfile formmailers jsonio formbody submission htmlfilter requestheaders)
+[[ ${#harnesses[@]} -gt 0 ]] || harnesses=(projectfile formmailers jsonio formbody submission htmlfilter requestheaders moodlexml gift aiken)
 if [[ $mode != merge && ! $mode =~ ^[0-9]+$ ]]; then
     echo "usage: scripts/fuzz.sh [SECONDS | merge] [HARNESS...]" >&2
     exit 2
@@ -53,6 +53,8 @@ dictionary() {
     jsonio) echo tests/fuzz/json.dict ;;
     htmlfilter) echo tests/fuzz/html.dict ;;
     formbody | submission) echo tests/fuzz/form.dict ;;
+    moodlexml) echo tests/fuzz/moodle.dict ;;
+    gift | aiken) echo tests/fuzz/gift.dict ;;
     *) ;;
     esac
 }

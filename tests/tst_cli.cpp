@@ -84,6 +84,10 @@ private slots:
     void addressList_data();
     void addressList();
 
+    void importThenExportQuestions();
+    void importFailuresWriteNothing_data();
+    void importFailuresWriteNothing();
+
     void usageErrors_data();
     void usageErrors();
 
@@ -570,6 +574,68 @@ void TestCli::addressList()
     QCOMPARE(read(userFile), userList.isNull() ? kSeedList : userList);
 }
 
+void TestCli::importThenExportQuestions()
+{
+    // A new project, then more questions appended to it, then the questions
+    // out as Moodle XML and GIFT and back in again: the same questions.
+    write(QStringLiteral("bank.gift"), "::Eins::Hauptstadt? {=Berlin ~Bonn}\n\n::Zwei::Ordne zu {=a -> b =c -> d}\n\n::Drei::Prim? {~%50%2 ~%50%3 ~%-100%4}\n");
+    Result r = cli({QStringLiteral("import"), QStringLiteral("bank.gift"), QStringLiteral("-o"), QStringLiteral("neu.pvx")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("Frage 2 (Zeile 3, Zuordnung) wurde übersprungen.\n"));
+    const QJsonArray fresh = parseObject(cli({QStringLiteral("show"), QStringLiteral("neu.pvx")}).out).value(QStringLiteral("questions")).toArray();
+    QCOMPARE(fresh.size(), 2);
+    QCOMPARE(fresh[0].toObject().value(QStringLiteral("typ")).toString(), QStringLiteral("TSingleQuestion"));
+    QCOMPARE(fresh[1].toObject().value(QStringLiteral("typ")).toString(), QStringLiteral("TMultiQuestion"));
+
+    write(QStringLiteral("mehr.txt"), "Welche Farbe hat Gras?\nA. Blau\nB. Grün\nANSWER: B\n");
+    r = cli({QStringLiteral("import"), QStringLiteral("mehr.txt"), QStringLiteral("--into"), QStringLiteral("neu.pvx")});
+    QCOMPARE(r.exitCode, 0);
+    const QJsonObject project = parseObject(cli({QStringLiteral("show"), QStringLiteral("neu.pvx")}).out);
+    const QJsonArray all = project.value(QStringLiteral("questions")).toArray();
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all[2].toObject().value(QStringLiteral("beschriftung")).toString(), QStringLiteral("Welche Farbe hat Gras?"));
+
+    for (const char *format : {"moodle", "gift"}) {
+        const QString out = QStringLiteral("aus.") + QLatin1String(format);
+        r = cli({QStringLiteral("export"), QStringLiteral("neu.pvx"), QStringLiteral("--format"), QLatin1String(format), QStringLiteral("-o"), out});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QByteArray());
+        r = cli({QStringLiteral("import"), out, QStringLiteral("-o"), QStringLiteral("zurueck.pvx")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(parseObject(cli({QStringLiteral("show"), QStringLiteral("zurueck.pvx")}).out).value(QStringLiteral("questions")), all);
+    }
+    // Without --format, export is still the page.
+    QCOMPARE(cli({QStringLiteral("export"), QStringLiteral("neu.pvx"), QStringLiteral("--form-id"), QStringLiteral("1")}).exitCode, 0);
+    QVERIFY(read(QStringLiteral("neu.htm")).contains("<form"));
+}
+
+void TestCli::importFailuresWriteNothing_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("unknown format") << QByteArray("Nur ein Brief.\n") << QStringList() << QStringLiteral("Zeile 1: Das Format der Datei ist unbekannt");
+    QTest::newRow("nothing importable") << QByteArray("Ordne zu {=a -> b =c -> d}\n") << QStringList()
+                                        << QStringLiteral("Frage 1 (Zeile 1, Zuordnung) wurde übersprungen.\n");
+    QTest::newRow("broken XML") << QByteArray("<quiz>\n<question>\n</quiz>") << QStringList{QStringLiteral("--format"), QStringLiteral("moodle")}
+                                << QStringLiteral("Zeile 3:");
+    QTest::newRow("into a file that is no project") << QByteArray("Frage {=a ~b}") << QStringList{QStringLiteral("--into"), QStringLiteral("kein.pvx")}
+                                                    << kNotAProject;
+}
+
+void TestCli::importFailuresWriteNothing()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QStringList, options);
+    QFETCH(QString, said);
+    write(QStringLiteral("kein.pvx"), "<xml/>");
+    const Result r = cli(QStringList{QStringLiteral("import"), write(QStringLiteral("bank.txt"), source)} + options);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(QString::fromUtf8(r.err).contains(said), r.err.constData());
+    QVERIFY(!QFile::exists(path(QStringLiteral("bank.pvx"))));
+    QCOMPARE(read(QStringLiteral("kein.pvx")), QByteArray("<xml/>"));
+}
+
 void TestCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -584,6 +650,11 @@ void TestCli::usageErrors_data()
     QTest::newRow("export with a form id that is no number") << QStringList{"export", "p.pvx", "--form-id", "abc"} << QString();
     QTest::newRow("export with a negative form id") << QStringList{"export", "p.pvx", "--form-id", "-3"} << QString();
     QTest::newRow("unknown option") << QStringList{"export", "p.pvx", "--bogus"} << QString();
+    QTest::newRow("import with -o and --into") << QStringList{"import", "in.json", "-o", "a.pvx", "--into", "p.pvx"} << QString();
+    QTest::newRow("import of an unknown format") << QStringList{"import", "in.json", "--format", "word"}
+                                                 << QStringLiteral("--format erwartet moodle, gift oder aiken");
+    QTest::newRow("export as Aiken") << QStringList{"export", "p.pvx", "--format", "aiken"} << QStringLiteral("moodle oder gift");
+    QTest::newRow("export of questions with a form id") << QStringList{"export", "p.pvx", "--format", "gift", "--form-id", "1"} << QString();
     // Qt's own message, in German.
     QTest::newRow("option without value") << QStringList{"export", "p.pvx", "-o"} << QStringLiteral("Nach '-o' fehlt der Wert.");
 }
