@@ -746,7 +746,18 @@ void QuizServer::servePage(const httplib::Request &req, httplib::Response &res, 
         res.status = 304;
         return;
     }
-    const QByteArray ticket = signTicket(q.id, q.version, now, code).toLatin1();
+    // With a code the time limit counts from the code's first page, so that
+    // loading the page again does not restart it.
+    qint64 loadTime = now;
+    if (!code.isEmpty() && q.minutes > 0) {
+        loadTime = m_store.openAccessCode(q.id, codeHash(q.id, code), now);
+        if (loadTime <= 0) {
+            res.set_header("Retry-After", "10");
+            sendHtml(res, 503, Pages::error(QStringLiteral("Vorübergehend nicht verfügbar"), QStringLiteral("Das Quiz kann gerade nicht geladen werden.")));
+            return;
+        }
+    }
+    const QByteArray ticket = signTicket(q.id, q.version, loadTime, code).toLatin1();
     std::string body;
     body.reserve(size_t(v->before.size() + ticket.size() + v->after.size()));
     body.append(v->before.constData(), size_t(v->before.size()));

@@ -512,3 +512,23 @@ Store::CodeState Store::accessCode(const QString &quizId, const QString &codeHas
         nullptr, nullptr);
     return state;
 }
+
+qint64 Store::openAccessCode(const QString &quizId, const QString &codeHash, qint64 now)
+{
+    qint64 opened = 0;
+    attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            QSqlQuery q(db);
+            // Only the first opening sets it, whichever process sees it first.
+            if (!exec(q, QStringLiteral("UPDATE access_codes SET opened_at = ? WHERE quiz_id = ? AND code_hash = ? AND opened_at = 0"),
+                      {now, quizId, codeHash}) ||
+                !exec(q, QStringLiteral("SELECT opened_at FROM access_codes WHERE quiz_id = ? AND code_hash = ?"), {quizId, codeHash})) {
+                failure.error = q.lastError();
+                return false;
+            }
+            opened = q.next() ? q.value(0).toLongLong() : 0;
+            return true;
+        },
+        nullptr, nullptr);
+    return opened;
+}

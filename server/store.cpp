@@ -243,6 +243,7 @@ const std::vector<Migration> &migrations()
              " code_hash VARCHAR(64) NOT NULL,"
              " state VARCHAR(16) NOT NULL DEFAULT 'open',"
              " used_at BIGINT NOT NULL DEFAULT 0,"
+             " opened_at BIGINT NOT NULL DEFAULT 0,"
              " submission_id BIGINT,"
              " PRIMARY KEY (quiz_id, code_hash))",
              "ALTER TABLE submissions ADD COLUMN key_source VARCHAR(8) NOT NULL DEFAULT 'form'",

@@ -232,6 +232,9 @@ public:
     Outcome withdraw(const QString &id, qint64 now, QString *error);
     enum class CodeState { Unknown, Open, Used, Withdrawn, Unavailable };
     CodeState accessCode(const QString &quizId, const QString &codeHash);
+    // The time the code first opened its quiz's page: now on its first
+    // call, the same on every later one; 0 when the database fails.
+    qint64 openAccessCode(const QString &quizId, const QString &codeHash, qint64 now);
 
     // The JSON of a submission's questions, as stored and exported.
     static QJsonArray questionsJson(const Submission &s);

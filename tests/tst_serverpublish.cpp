@@ -713,21 +713,29 @@ private slots:
     void timeLimit_data()
     {
         QTest::addColumn<int>("after"); // seconds from the page load
+        QTest::addColumn<bool>("reloaded"); // with an access code, the page loaded again before the post
         QTest::addColumn<bool>("late");
-        QTest::newRow("within the limit") << 9 * 60 << false;
-        QTest::newRow("within the grace") << 12 * 60 << false;
-        QTest::newRow("after the grace") << 12 * 60 + 1 << true;
+        QTest::newRow("within the limit") << 9 * 60 << false << false;
+        QTest::newRow("within the grace") << 12 * 60 << false << false;
+        QTest::newRow("after the grace") << 12 * 60 + 1 << false << true;
+        QTest::newRow("after the grace, the code's page loaded again") << 12 * 60 + 1 << true << true;
+        QTest::newRow("within the grace, the code's page loaded again") << 12 * 60 << true << false;
     }
     void timeLimit()
     {
         QFETCH(int, after);
+        QFETCH(bool, reloaded);
         QFETCH(bool, late);
         RunningServer s;
         addUser(s, QStringLiteral("lehrerin"));
         auto c = s.client();
-        const Published p = publishAs(s, token(c, QStringLiteral("lehrerin")), project(), QStringLiteral("minutes=10"));
-        const Fields page = servedFields(s, p.id);
+        const Published p =
+            publishAs(s, token(c, QStringLiteral("lehrerin")), project(), reloaded ? QStringLiteral("minutes=10&codes=1") : QStringLiteral("minutes=10"));
+        const QString code = p.codes.value(0);
+        Fields page = servedFields(s, p.id, code);
         s.now += after;
+        if (reloaded)
+            page = servedFields(s, p.id, code);
         const auto r = postForm(c, page + answers());
         QCOMPARE(r->status, 200);
         QCOMPARE(body(r).contains(QStringLiteral("nach Ablauf der Bearbeitungszeit")), late);
