@@ -740,9 +740,9 @@ void QuizServer::servePage(const httplib::Request &req, httplib::Response &res, 
     res.set_header("Content-Security-Policy", kPageCsp);
     res.set_header("Cache-Control", "no-cache");
     res.set_header("ETag", v->etag);
-    // A page revalidated keeps the signed field of its first load, so a
-    // reload does not restart the time limit.
-    if (code.isEmpty() && req.get_header_value("If-None-Match") == v->etag) {
+    // Unchanged since the browser's copy: that copy's signed field is still
+    // good, unless it names a load time that a time limit counts from.
+    if (code.isEmpty() && q.minutes == 0 && req.get_header_value("If-None-Match") == v->etag) {
         res.status = 304;
         return;
     }

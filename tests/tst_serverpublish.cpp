@@ -733,6 +733,9 @@ private slots:
             publishAs(s, token(c, QStringLiteral("lehrerin")), project(), reloaded ? QStringLiteral("minutes=10&codes=1") : QStringLiteral("minutes=10"));
         const QString code = p.codes.value(0);
         Fields page = servedFields(s, p.id, code);
+        // A browser's copy names its own load: it is not confirmed with 304.
+        const std::string etag = c.Get(pagePath(p.id, code).c_str())->get_header_value("ETag");
+        QCOMPARE(c.Get(pagePath(p.id, code).c_str(), {{"If-None-Match", etag}})->status, 200);
         s.now += after;
         if (reloaded)
             page = servedFields(s, p.id, code);
