@@ -10,6 +10,7 @@
 #include "jsonio.h"
 #include "paths.h"
 #include "projectfile.h"
+#include "publish.h"
 #include "qttranslations.h"
 #include "quiz.h"
 #include "xmlelement.h"
@@ -22,7 +23,11 @@
 #include <QJsonParseError>
 
 #include <cstdio>
+#include <iostream>
 #include <new>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +57,17 @@ const char *const kUsage = "Aufruf: pruvex-cli BEFEHL ...\n"
                            "      Schreibt eine Projektdatei aus JSON in der Form, die show ausgibt\n"
                            "      (\"-\" liest die Standardeingabe). Nicht genannte Einstellungen behalten\n"
                            "      die Werte eines neuen Quiz; \"questions\" ersetzt die Fragenliste.\n"
+                           "  publish PROJEKT --server ADRESSE --user NAME [--password-stdin] [--replace ID]\n"
+                           "          [--codes N] [--open ZEIT] [--close ZEIT] [--minutes N]\n"
+                           "      Veröffentlicht das Projekt auf einem Pruvex-Quiz-Server und gibt dessen\n"
+                           "      Antwort als JSON aus (Adresse, Kennung, Version, Zugangscodes).\n"
+                           "      --server ADRESSE  Adresse des Servers, etwa https://quiz.example.org/quiz/v13/\n"
+                           "      --user NAME       Konto der Lehrkraft; das Passwort kommt vom Terminal\n"
+                           "                        oder mit --password-stdin aus der Standardeingabe\n"
+                           "      --replace ID      neue Version eines schon veröffentlichten Quiz\n"
+                           "      --codes N         N Zugangscodes (höchstens 1000), je einer für eine Abgabe\n"
+                           "      --open ZEIT, --close ZEIT  geöffnet von/bis (ISO 8601, Serverzeit)\n"
+                           "      --minutes N       Bearbeitungszeit ab dem Laden der Seite\n"
                            "\n"
                            "Optionen:\n"
                            "  -h, --help     Diese Hilfe anzeigen\n"
@@ -310,6 +326,68 @@ int runBuild(const QString &jsonPath, const QString &project)
 
 } // namespace
 
+// A line of standard input; from a terminal without echo, after prompt.
+bool readPassword(bool fromStdin, QString *password)
+{
+    const bool terminal = ::isatty(STDIN_FILENO);
+    if (!fromStdin && !terminal)
+        return false;
+    termios saved{};
+    if (!fromStdin) {
+        std::fputs("Passwort: ", stderr);
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool read = bool(std::getline(std::cin, line));
+    if (!fromStdin) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    *password = QString::fromStdString(line);
+    return read && !password->isEmpty();
+}
+
+int runPublish(const QString &project, const QCommandLineParser &parser)
+{
+    Publish::Request request;
+    request.server = parser.value(QStringLiteral("server"));
+    request.user = parser.value(QStringLiteral("user"));
+    request.replace = parser.value(QStringLiteral("replace"));
+    request.codes = parser.value(QStringLiteral("codes"));
+    request.open = parser.value(QStringLiteral("open"));
+    request.close = parser.value(QStringLiteral("close"));
+    request.minutes = parser.value(QStringLiteral("minutes"));
+    // Read as the editor reads it, so that a broken file is named here.
+    Quiz quiz;
+    if (!loadProject(quiz, project))
+        return Failure;
+    QFile file(project);
+    if (!file.open(QIODevice::ReadOnly)) {
+        writeErr(QStringLiteral("%1: %2").arg(project, file.errorString()));
+        return Failure;
+    }
+    request.project = file.readAll();
+    if (!readPassword(parser.isSet(QStringLiteral("password-stdin")), &request.password)) {
+        writeErr(QStringLiteral("pruvex-cli: kein Passwort gelesen (ohne Terminal: --password-stdin und das Passwort als erste Zeile der "
+                                "Standardeingabe)."));
+        return Failure;
+    }
+    QByteArray answer;
+    QString error;
+    if (!Publish::run(request, &answer, &error)) {
+        writeErr(QStringLiteral("pruvex-cli: ") + error);
+        return Failure;
+    }
+    writeOut(QJsonDocument::fromJson(answer).toJson(QJsonDocument::Indented));
+    return Ok;
+}
+
 int run(int argc, char *argv[]);
 
 int main(int argc, char *argv[])
@@ -341,6 +419,9 @@ int run(int argc, char *argv[])
     const QCommandLineOption formatOption(QStringLiteral("format"), QStringLiteral("Format der Fragen"), QStringLiteral("FORMAT"));
     const QCommandLineOption intoOption(QStringLiteral("into"), QStringLiteral("Bestehendes Projekt"), QStringLiteral("PROJEKT"));
     parser.addOptions({help, version, output, templ, formId, formatOption, intoOption});
+    for (const char *name : {"server", "user", "replace", "codes", "open", "close", "minutes"})
+        parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("WERT")));
+    parser.addOption(QCommandLineOption(QStringLiteral("password-stdin")));
 
     if (!parser.parse(QCoreApplication::arguments())) {
         if (!parser.unknownOptionNames().isEmpty())
@@ -436,6 +517,17 @@ int run(int argc, char *argv[])
         if (!parser.isSet(output) || parser.value(output).isEmpty())
             return usageError(QStringLiteral("build braucht -o PROJEKT."));
         return runBuild(args.at(1), parser.value(output));
+    }
+    if (command == QLatin1String("publish")) {
+        if (args.size() != 2)
+            return usageError(QStringLiteral("publish erwartet genau eine Projektdatei."));
+        const QString bad = onlyOptions({QStringLiteral("server"), QStringLiteral("user"), QStringLiteral("password-stdin"), QStringLiteral("replace"),
+                                         QStringLiteral("codes"), QStringLiteral("open"), QStringLiteral("close"), QStringLiteral("minutes")});
+        if (!bad.isEmpty())
+            return usageError(QStringLiteral("publish kennt die Option %1 nicht.").arg(optionText(bad)));
+        if (parser.value(QStringLiteral("server")).isEmpty() || parser.value(QStringLiteral("user")).isEmpty())
+            return usageError(QStringLiteral("publish braucht --server ADRESSE und --user NAME."));
+        return runPublish(args.at(1), parser);
     }
     return usageError(QStringLiteral("Unbekannter Befehl: ") + command);
 }

@@ -14,6 +14,7 @@ bool generatePage(const Quiz &quiz, GeneratedPage *page, QString *error, const P
         generator.setTemplatePath(options.templatePath);
     if (options.formIdSource)
         generator.setFormIdSource(options.formIdSource);
+    generator.setServerScored(options.withoutRightAnswers, options.formAction, options.extraHiddenFields);
     if (failure)
         *failure = PageGenerator::Failure::None;
     QString html;

@@ -23,6 +23,13 @@ struct PageOptions {
     QString templatePath;
     // Draws the form id from here instead of the random generator.
     std::function<int()> formIdSource;
+    // A page that a server scores itself: no right-answer fields ("FAk"),
+    // the form and the captcha picture pointing at formAction (a quiz.php
+    // address) instead of the quiz's own, and extraHiddenFields (lines of
+    // hidden inputs, written as they stand) among the hidden fields.
+    bool withoutRightAnswers = false;
+    QString formAction;
+    QString extraHiddenFields;
 };
 
 // Generates the page of quiz. On failure (a template that cannot be read, a

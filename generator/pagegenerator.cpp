@@ -332,8 +332,8 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page)
     fill("SETTINGS", scrambledFlag(f(SettingKey::chkShowAuswertung)));
     fill("TITLE", htmlAttribute(t(SettingKey::edtFormTitel)));
     fill("ENCODING", t(SettingKey::encoding));
-    fill("FORMMAIL", htmlAttribute(t(SettingKey::cboFormMailer)));
-    fill("ERRORPAGES", errorPageFields());
+    fill("FORMMAIL", htmlAttribute(formMailer()));
+    fill("ERRORPAGES", errorPageFields() + m_extraHiddenFields);
     fill("TEXTAUSWERTHEAD", htmlAttribute(t(SettingKey::edtAuswertungHeader)));
     fill("TEXTAUSWERT", base64(encodeText(QString(t(SettingKey::memoAuswertung)).replace(CRLF, lineBreakMarker()))));
     fill("BGCOLOR", t(SettingKey::edtHGColor));
@@ -350,7 +350,10 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page)
     fillMade("QUESTIONTYP", types);
     fillMade("QUESTIONANSWERCOUNT", counts);
     fillMade("QUESTIONS", texts);
-    fillMade("ANSWERS", rights);
+    if (m_withoutRightAnswers)
+        skip("ANSWERS");
+    else
+        fillMade("ANSWERS", rights);
     fillMade("ALLANSWERS", allAnswers);
     fill("SHOWUSERANSWERS", boolText(f(SettingKey::chkShowUserAnswers)));
     fill("CHKSHOWUSERCORRECTANSWERS", boolText(f(SettingKey::chkShowUserCorrectAnswers)));
@@ -652,6 +655,11 @@ void PageGenerator::allAnswerField(QString &out, const Question &q, int k) const
                           base64(encodeText(options[j].text)));
 }
 
+QString PageGenerator::formMailer() const
+{
+    return m_formAction.isEmpty() ? m_quiz.text(SettingKey::cboFormMailer) : m_formAction;
+}
+
 QString PageGenerator::newFormId()
 {
     m_formId = m_formIdSource ? m_formIdSource() : int(QRandomGenerator::global()->bounded(10000000));
@@ -663,7 +671,7 @@ QString PageGenerator::captchaBlock() const
     const Quiz &q = m_quiz;
     const QString c = q.flag(SettingKey::cboStandardFeld) ? QString() : QStringLiteral(" class=\"field\"");
     const QString image = htmlAttribute(
-        QString(q.text(SettingKey::cboFormMailer)).replace(QStringLiteral("quiz.php"), QStringLiteral("captcha_img.php")) +
+        formMailer().replace(QStringLiteral("quiz.php"), QStringLiteral("captcha_img.php")) +
         QStringLiteral("?id=") + QString::number(m_formId));
     QString s;
     s += QStringLiteral("<tr>") + CRLF;

@@ -43,6 +43,14 @@ public:
     QString templatePath() const { return m_templatePath; }
     // Draws form ids from source instead of the random generator.
     void setFormIdSource(std::function<int()> source) { m_formIdSource = std::move(source); }
+    // For a page the server scores: leaves out the right answers, posts to
+    // formAction when it is not empty, adds extraHiddenFields as they stand.
+    void setServerScored(bool withoutRightAnswers, const QString &formAction, const QString &extraHiddenFields)
+    {
+        m_withoutRightAnswers = withoutRightAnswers;
+        m_formAction = formAction;
+        m_extraHiddenFields = extraHiddenFields;
+    }
 
     // The longest page that is built, in characters: no quiz comes near it,
     // but texts holding placeholders of later steps can multiply the page.
@@ -118,4 +126,8 @@ private:
     QString m_templatePath;
     std::function<int()> m_formIdSource;
     int m_formId = 0;
+    bool m_withoutRightAnswers = false;
+    QString m_formAction;
+    QString m_extraHiddenFields;
+    QString formMailer() const;
 };

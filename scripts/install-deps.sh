@@ -15,6 +15,7 @@ packages=(
     libqt6sql6-sqlite libqt6sql6-psql  # the quiz server's databases
     pkg-config libcpp-httplib-dev libcurl4-openssl-dev  # the quiz server's HTTP and mail
     libmicrohttpd-dev  # the quiz server's listener
+    libsodium-dev      # the quiz server's password hashes, tokens and signed fields
     clang libclang-rt-14-dev  # libFuzzer and the sanitizers for the fuzz tests
     python3-aiosmtpd   # a real SMTP server for the mail tests
     openssl            # its certificate for the STARTTLS and SMTPS tests

@@ -74,3 +74,16 @@ QString FormBody::value(const QString &name) const
     const auto it = m_fields.constFind(name);
     return it == m_fields.constEnd() || it->isEmpty() ? QString() : it->first();
 }
+
+void FormBody::set(const QString &name, const QStringList &values)
+{
+    m_count += int(values.size()) - int(m_fields.value(name).size());
+    if (values.isEmpty()) {
+        m_fields.remove(name);
+        m_order.removeAll(name);
+        return;
+    }
+    if (!m_fields.contains(name))
+        m_order << name;
+    m_fields.insert(name, values);
+}

@@ -26,6 +26,8 @@ public:
     QStringList names() const { return m_order; }
     int fieldCount() const { return m_count; }
     bool isUtf8() const { return m_utf8; }
+    // Replaces every value of name (none: the field goes).
+    void set(const QString &name, const QStringList &values);
 
 private:
     QHash<QString, QStringList> m_fields;

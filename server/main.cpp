@@ -2,6 +2,7 @@
 // sent quiz, shows the result, serves the captcha and keeps every
 // submission; "results" writes the kept submissions as CSV or JSON.
 
+#include "accounts.h"
 #include "mailqueue.h"
 #include "quizserver.h"
 #include "resultsexport.h"
@@ -14,8 +15,14 @@
 #include <QDir>
 #include <QGuiApplication>
 
+#include <QDateTime>
+
 #include <csignal>
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 #include <pthread.h>
 #include <thread>
 
@@ -30,6 +37,13 @@ const char *const kUsage =
     "      Ausgabe ist die Adresse von quiz.php (--listen 127.0.0.1:0 wählt einen freien Port).\n"
     "  pruvex-server results [--config DATEI] [--data ORDNER] [--form N] [--format csv|json]\n"
     "      Schreibt die gespeicherten Ergebnisse auf die Standardausgabe (Vorgabe: csv).\n"
+    "  pruvex-server user add NAME [--admin] [--password-stdin] [--config DATEI] [--data ORDNER]\n"
+    "  pruvex-server user passwd NAME [--password-stdin] [--config DATEI] [--data ORDNER]\n"
+    "  pruvex-server user remove NAME [--config DATEI] [--data ORDNER]\n"
+    "  pruvex-server user list [--config DATEI] [--data ORDNER]\n"
+    "      Verwaltet die Konten der Lehrkräfte, die Quizze veröffentlichen. Das Passwort\n"
+    "      (mindestens 10 Zeichen) wird ohne Anzeige vom Terminal gelesen oder mit\n"
+    "      --password-stdin als erste Zeile der Standardeingabe.\n"
     "  pruvex-server --version | --help\n";
 
 int usage(const char *message = nullptr)
@@ -49,6 +63,10 @@ int fail(const QString &message)
 struct Arguments
 {
     bool results = false;
+    bool user = false;
+    QString userCommand, userName;
+    bool admin = false;
+    bool passwordStdin = false;
     bool help = false;
     bool version = false;
     QString config, listen, base, data, form, format = QStringLiteral("csv");
@@ -68,7 +86,9 @@ bool parse(const QStringList &args, Arguments *a, QString *error)
     const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("Basispfad"), QStringLiteral("/PFAD/"));
     const QCommandLineOption form(QStringLiteral("form"), QStringLiteral("Formular-ID"), QStringLiteral("N"));
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("csv oder json"), QStringLiteral("FORMAT"));
-    parser.addOptions({help, version, config, data, listen, base, form, format});
+    const QCommandLineOption admin(QStringLiteral("admin"), QStringLiteral("Das Konto darf alle Quizze sehen und ändern"));
+    const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"), QStringLiteral("Passwort von der Standardeingabe"));
+    parser.addOptions({help, version, config, data, listen, base, form, format, admin, passwordStdin});
     if (!parser.parse(args)) {
         const QString unknown = parser.unknownOptionNames().value(0);
         if (!unknown.isEmpty()) {
@@ -94,15 +114,39 @@ bool parse(const QStringList &args, Arguments *a, QString *error)
 
     const QStringList positional = parser.positionalArguments();
     a->results = positional.value(0) == QLatin1String("results");
-    if (positional.size() > (a->results ? 1 : 0)) {
-        *error = QStringLiteral("unbekannte Angabe %1").arg(positional.value(a->results ? 1 : 0));
+    a->user = positional.value(0) == QLatin1String("user");
+    int expected = a->results ? 1 : 0;
+    QStringList own = a->results ? QStringList{QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("form"),
+                                               QStringLiteral("format")}
+                                 : QStringList{QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("listen"),
+                                               QStringLiteral("base")};
+    if (a->user) {
+        a->userCommand = positional.value(1);
+        a->userName = positional.value(2);
+        static const QStringList commands = {QStringLiteral("add"), QStringLiteral("passwd"), QStringLiteral("remove"), QStringLiteral("list")};
+        if (!commands.contains(a->userCommand)) {
+            *error = a->userCommand.isEmpty() ? QStringLiteral("user braucht add, passwd, remove oder list")
+                                              : QStringLiteral("unbekannter Befehl user %1").arg(a->userCommand);
+            return false;
+        }
+        expected = a->userCommand == QLatin1String("list") ? 2 : 3;
+        if (positional.size() < expected) {
+            *error = QStringLiteral("user %1 braucht einen Benutzernamen").arg(a->userCommand);
+            return false;
+        }
+        own = {QStringLiteral("config"), QStringLiteral("data")};
+        if (a->userCommand == QLatin1String("add"))
+            own << QStringLiteral("admin") << QStringLiteral("password-stdin");
+        if (a->userCommand == QLatin1String("passwd"))
+            own << QStringLiteral("password-stdin");
+        a->admin = parser.isSet(admin);
+        a->passwordStdin = parser.isSet(passwordStdin);
+    }
+    if (positional.size() > expected) {
+        *error = QStringLiteral("unbekannte Angabe %1").arg(positional.value(expected));
         return false;
     }
     // The options of the other form are unknown to this one.
-    const QStringList own = a->results ? QStringList{QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("form"),
-                                                     QStringLiteral("format")}
-                                       : QStringList{QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("listen"),
-                                                     QStringLiteral("base")};
     for (const QString &name : parser.optionNames()) {
         if (!own.contains(name)) {
             *error = QStringLiteral("unbekannte Angabe --%1").arg(name);
@@ -121,6 +165,99 @@ bool parse(const QStringList &args, Arguments *a, QString *error)
         return false;
     }
     return true;
+}
+
+// A line of standard input; from a terminal without echo, after prompt.
+bool readPassword(const char *prompt, QString *password)
+{
+    const bool terminal = ::isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool read = bool(std::getline(std::cin, line));
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    *password = QString::fromStdString(line);
+    return read;
+}
+
+// The new password: twice from a terminal, once with --password-stdin.
+bool newPassword(bool fromStdin, QString *password, QString *error)
+{
+    if (!fromStdin && !::isatty(STDIN_FILENO)) {
+        *error = QStringLiteral("kein Terminal für die Passworteingabe; --password-stdin liest es von der Standardeingabe");
+        return false;
+    }
+    if (!readPassword("Neues Passwort: ", password)) {
+        *error = QStringLiteral("kein Passwort gelesen");
+        return false;
+    }
+    if (password->size() < Accounts::minPasswordLength) {
+        *error = QStringLiteral("das Passwort muss mindestens %1 Zeichen haben").arg(Accounts::minPasswordLength);
+        return false;
+    }
+    if (!fromStdin) {
+        QString again;
+        if (!readPassword("Passwort wiederholen: ", &again) || again != *password) {
+            *error = QStringLiteral("die Passwörter stimmen nicht überein");
+            return false;
+        }
+    }
+    return true;
+}
+
+int userCommand(const Arguments &a, Store &store)
+{
+    QString error;
+    if (a.userCommand == QLatin1String("list")) {
+        const QList<Store::User> users = store.users(&error);
+        if (!error.isEmpty())
+            return fail(error);
+        for (const Store::User &u : users)
+            std::printf("%s%s\t%s\n", qPrintable(u.name), u.admin ? " (admin)" : "",
+                        qPrintable(QDateTime::fromSecsSinceEpoch(u.createdAt, Qt::UTC).toString(Qt::ISODate)));
+        return Ok;
+    }
+    if (!Accounts::isUserName(a.userName))
+        return fail(QStringLiteral("\"%1\" ist kein gültiger Benutzername (1 bis 64 Zeichen: Buchstaben, Ziffern und . _ @ -)").arg(a.userName));
+    if (a.userCommand == QLatin1String("remove")) {
+        const Store::Outcome done = store.removeUser(a.userName, &error);
+        if (done == Store::Outcome::Missing)
+            return fail(QStringLiteral("Benutzer %1 gibt es nicht").arg(a.userName));
+        if (done != Store::Outcome::Done)
+            return fail(error);
+        std::fprintf(stderr, "pruvex-server: Benutzer %s entfernt; seine Quizze und Ergebnisse bleiben.\n", qPrintable(a.userName));
+        return Ok;
+    }
+    QString password;
+    if (!newPassword(a.passwordStdin, &password, &error))
+        return fail(error);
+    const QString hash = Accounts::hashPassword(password);
+    if (hash.isEmpty())
+        return fail(QStringLiteral("das Passwort lässt sich nicht verschlüsseln (zu wenig Speicher)"));
+    const Store::Outcome done = a.userCommand == QLatin1String("add")
+                                    ? store.addUser(a.userName, hash, a.admin, QDateTime::currentSecsSinceEpoch(), &error)
+                                    : store.setPassword(a.userName, hash, &error);
+    if (done == Store::Outcome::Exists)
+        return fail(QStringLiteral("Benutzer %1 gibt es schon").arg(a.userName));
+    if (done == Store::Outcome::Missing)
+        return fail(QStringLiteral("Benutzer %1 gibt es nicht").arg(a.userName));
+    if (done != Store::Outcome::Done)
+        return fail(error);
+    std::fprintf(stderr, "pruvex-server: %s %s.\n", qPrintable(a.userName),
+                 a.userCommand == QLatin1String("add") ? "angelegt" : "hat ein neues Passwort");
+    return Ok;
 }
 
 } // namespace
@@ -155,7 +292,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app;
-    if (a.results)
+    if (a.results || a.user)
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QGuiApplication>(argc, argv);
@@ -177,6 +314,11 @@ int main(int argc, char *argv[])
     if (!store.open(&error))
         return fail(error);
 
+    if (a.user) {
+        if (!Accounts::init())
+            return fail(QStringLiteral("libsodium lässt sich nicht starten"));
+        return userCommand(a, store);
+    }
     if (a.results) {
         const QList<Store::Row> rows = store.submissions(a.form.trimmed(), &error);
         if (!error.isEmpty())

@@ -103,6 +103,9 @@ QString result(const Submission &s)
     b += QStringLiteral("<h1>") + escape(title(s)) + QStringLiteral("</h1>\n");
     if (!s.header.trimmed().isEmpty())
         b += QStringLiteral("<h2>") + escape(s.header) + QStringLiteral("</h2>\n");
+    if (s.late)
+        b += QStringLiteral("<p class=\"late\"><strong>Ihre Antworten kamen nach Ablauf der Bearbeitungszeit an.</strong> Sie wurden "
+                            "gespeichert, aber als verspätet markiert.</p>\n");
     if (!s.evaluationText.trimmed().isEmpty())
         b += QStringLiteral("<p>") + paragraphText(s.evaluationText.trimmed()) + QStringLiteral("</p>\n");
     if (s.scored > 0)
@@ -140,6 +143,9 @@ QString thanks(const Submission &s)
     QString b;
     b += QStringLiteral("<h1>") + escape(title(s)) + QStringLiteral("</h1>\n");
     b += QStringLiteral("<p>Vielen Dank! Ihre Antworten sind angekommen.</p>\n");
+    if (s.late)
+        b += QStringLiteral("<p class=\"late\"><strong>Ihre Antworten kamen nach Ablauf der Bearbeitungszeit an.</strong> Sie wurden "
+                            "gespeichert, aber als verspätet markiert.</p>\n");
     b += backHint();
     return document(title(s), b);
 }

@@ -1,5 +1,7 @@
 #include "quizserver.h"
 
+#include "accounts.h"
+
 #include "captcha.h"
 #include "formbody.h"
 #include "httplistener.h"
@@ -85,6 +87,13 @@ bool isWebAddress(const QString &s)
 
 } // namespace
 
+// The resources of the server's library, which a static library does not
+// register by itself.
+static void initResources()
+{
+    Q_INIT_RESOURCE(publish);
+}
+
 QuizServer::QuizServer(const ServerConfig &config, Store &store)
     : m_config(config)
     , m_store(store)
@@ -93,6 +102,8 @@ QuizServer::QuizServer(const ServerConfig &config, Store &store)
     , m_clock([] { return QDateTime::currentSecsSinceEpoch(); })
     , m_mailState(QStringLiteral("nicht eingerichtet"))
 {
+    initResources();
+    Accounts::init();
     HttpListener::Options o;
     o.host = utf8(config.host);
     o.port = config.port;
@@ -102,7 +113,8 @@ QuizServer::QuizServer(const ServerConfig &config, Store &store)
     o.requestTimeoutSeconds = config.requestTimeoutSeconds;
     o.maxConnections = config.maxConnections;
     o.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
-    o.maxBody = size_t(config.maxBodyKb) * 1024;
+    // The larger of a form and a project file; each route keeps its own.
+    o.maxBody = size_t(std::max(config.maxBodyKb, config.maxQuizKb)) * 1024;
     // A reverse proxy brings every participant over its own connections.
     for (const QString &proxy : config.trustedProxies)
         o.unlimitedAddresses.insert(utf8(proxy));
@@ -115,7 +127,9 @@ QuizServer::QuizServer(const ServerConfig &config, Store &store)
         {"Referrer-Policy", "no-referrer"},
     };
     m_server = std::make_unique<HttpListener>(o, [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
-        if (req.method == "GET" || req.method == "HEAD")
+        if (handlePublishing(req, res, reader))
+            ;
+        else if (req.method == "GET" || req.method == "HEAD")
             handleGet(req, res);
         else if (req.method == "POST")
             handlePost(req, res, reader);
@@ -135,6 +149,14 @@ QString QuizServer::version()
 
 int QuizServer::bind(QString *error)
 {
+    // The secret of the signed fields lives in the data folder, beside the
+    // database, for every server process on that database; with
+    // PostgreSQL the folder may hold nothing else yet.
+    if (!Store::prepareFolder(m_config.dataFolder(), error))
+        return -1;
+    m_secret = Accounts::loadOrCreateSecret(m_config.dataFolder(), error);
+    if (m_secret.isEmpty())
+        return -1;
     std::string reason;
     m_port = m_server->bind(&reason);
     if (m_port < 0)
@@ -200,13 +222,12 @@ QString QuizServer::captchaState() const
                           "Sicherheitscode (required=auto)");
 }
 
-bool QuizServer::isPublishedForm(const QString &) const
-{
-    return false;
-}
-
 std::optional<bool> QuizServer::captchaRequired(const Submission &s)
 {
+    // Required for every published quiz that has a captcha, whatever the
+    // setting; its posts carry the server's settingsc.
+    if (isPublishedForm(s.formId) || (s.serverKey && s.captcha))
+        return true;
     switch (m_config.captchaRequired) {
     case ServerConfig::CaptchaRequired::Always:
         return true;
@@ -440,7 +461,10 @@ void QuizServer::handlePost(const httplib::Request &req, httplib::Response &res,
                   QStringLiteral("Das Formular hat mehr als %1 Felder; dieser Server nimmt höchstens %1 an.").arg(m_config.maxFields));
         return;
     }
-    const SubmissionReader::Result read_ = SubmissionReader::read(form, m_config.maxQuestions);
+    Publication pub;
+    if (!preparePublishedPost(req, form, &pub, res))
+        return;
+    SubmissionReader::Result read_ = SubmissionReader::read(form, m_config.maxQuestions);
     switch (read_.outcome) {
     case SubmissionReader::Outcome::Ok:
         break;
@@ -456,7 +480,15 @@ void QuizServer::handlePost(const httplib::Request &req, httplib::Response &res,
                                                  "veröffentlicht hat."));
         return;
     }
-    const Submission &s = read_.submission;
+    Submission &s = read_.submission;
+    if (pub.published) {
+        s.serverKey = true;
+        s.quizId = pub.quizId;
+        s.quizVersion = pub.version;
+        s.accessCode = pub.accessCode;
+        s.accessCodeHash = pub.accessCodeHash;
+        s.late = pub.late;
+    }
 
     const std::optional<bool> needsCode = captchaRequired(s);
     if (!needsCode) {
@@ -511,8 +543,13 @@ void QuizServer::handlePost(const httplib::Request &req, httplib::Response &res,
     // Back only once the submission is committed to disk: no result page
     // for a submission that could still be lost.
     if (!m_store.saveSubmission(s, time, &id, &error, &fault)) {
-        qWarning("pruvex-server: Formular %s nicht gespeichert: %s", qPrintable(s.formId), qPrintable(error));
-        if (fault == Store::Fault::Unavailable)
+        if (fault != Store::Fault::CodeUsed)
+            qWarning("pruvex-server: Formular %s nicht gespeichert: %s", qPrintable(s.formId), qPrintable(error));
+        if (fault == Store::Fault::CodeUsed)
+            sendError(res, 403, QStringLiteral("Zugangscode schon verwendet"),
+                      QStringLiteral("Mit diesem Zugangscode wurden schon Antworten abgegeben; jeder Code gilt für eine Abgabe. "
+                                     "Ihre Antworten wurden nicht gespeichert."));
+        else if (fault == Store::Fault::Unavailable)
             sendUnavailable(res, QStringLiteral("Ihre Antworten konnten gerade nicht gespeichert werden. Bitte gehen Sie zurück und "
                                                 "senden Sie in einigen Minuten noch einmal."));
         else

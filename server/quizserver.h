@@ -2,6 +2,8 @@
 
 #include "serverconfig.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -12,6 +14,7 @@
 #include "store.h"
 
 class HttpListener;
+class FormBody;
 struct Submission;
 
 namespace httplib {
@@ -49,7 +52,49 @@ public:
 
     static QString version();
 
+    // The name of the signed hidden field of a published quiz's page.
+    static const char *signedFieldName() { return "pruvex_signed"; }
+    // How long a login lasts, and the lock after failed logins.
+    static constexpr qint64 sessionSeconds = 12 * 3600;
+    static constexpr int maxLoginFailures = 10;
+    static constexpr qint64 loginWindowSeconds = 15 * 60;
+    // The time a post may come after the time limit and still count as in time.
+    static constexpr qint64 graceSeconds = 2 * 60;
+
 private:
+    struct ServedVersion;
+    // What a post to a published quiz adds to its submission.
+    struct Publication
+    {
+        bool published = false;
+        QString quizId;
+        int version = 0;
+        QString accessCode;
+        QString accessCodeHash;
+        bool late = false;
+    };
+    // The publishing routes (api/..., q/<id>); false when the path is none of them.
+    bool handlePublishing(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
+    void login(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
+    void logout(const httplib::Request &req, httplib::Response &res);
+    void publishQuiz(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader, const Store::User &user);
+    void listQuizzes(const httplib::Request &req, httplib::Response &res, const Store::User &user);
+    void quizEntry(const httplib::Request &req, httplib::Response &res, const Store::User &user, const QString &id);
+    void servePage(const httplib::Request &req, httplib::Response &res, const QString &id);
+    // The session of the request's bearer token; otherwise false, with 401 sent.
+    bool authorise(const httplib::Request &req, httplib::Response &res, Store::User *user);
+    // Checks a post against what was published (signature, window, code,
+    // time limit) and puts the server's key in place of the form's.
+    // False when the post is refused; the answer is sent then.
+    bool preparePublishedPost(const httplib::Request &req, FormBody &form, Publication *pub, httplib::Response &res);
+    // The page and the key of a stored version, made once and kept.
+    std::shared_ptr<const ServedVersion> servedVersion(const Store::Published &quiz, int version, QString *error);
+    QString signTicket(const QString &quizId, int version, qint64 loadTime, const QString &code) const;
+    QString codeHash(const QString &quizId, const QString &code) const;
+    QString publicBase(const httplib::Request &req) const;
+    // Whether the quiz is open at now; otherwise a German reason.
+    bool isOpen(const Store::Published &quiz, qint64 now, QString *why) const;
+
     void handleGet(const httplib::Request &req, httplib::Response &res);
     void handlePost(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
     void handleOtherMethod(const httplib::Request &req, httplib::Response &res);
@@ -64,8 +109,7 @@ private:
     // Whether the post must carry a right captcha code, by [captcha]
     // required; empty when the database cannot say.
     std::optional<bool> captchaRequired(const Submission &s);
-    // Forms this server publishes itself always need a code. It publishes
-    // none yet; this is where they are to be recognised.
+    // Forms of a quiz published here with a captcha always need a code.
     bool isPublishedForm(const QString &formId) const;
     // Notes that formId was served a picture (in the database, which every
     // server process on it reads, and in memory).
@@ -88,4 +132,8 @@ private:
     std::mutex m_captchaFormsMutex;
     QSet<QString> m_captchaForms;
     int m_port = -1;
+    QByteArray m_secret;
+    mutable std::mutex m_versionsMutex;
+    QHash<QString, std::shared_ptr<const ServedVersion>> m_versions; // "id/version"
+    QSet<QString> m_publishedCaptchaForms;
 };

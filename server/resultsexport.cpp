@@ -22,6 +22,14 @@ QByteArray json(const QList<Store::Row> &rows)
         o.insert(QStringLiteral("questions"), r.questions);
         o.insert(QStringLiteral("address"), r.address);
         o.insert(QStringLiteral("mail"), QJsonObject{{QStringLiteral("state"), r.mailState}, {QStringLiteral("detail"), r.mailDetail}});
+        o.insert(QStringLiteral("keySource"), r.keySource);
+        if (!r.quizId.isEmpty()) {
+            o.insert(QStringLiteral("quiz"), r.quizId);
+            o.insert(QStringLiteral("version"), r.quizVersion);
+            o.insert(QStringLiteral("late"), r.late);
+        }
+        if (!r.accessCode.isEmpty())
+            o.insert(QStringLiteral("accessCode"), r.accessCode);
         out.append(o);
     }
     return QJsonDocument(out).toJson(QJsonDocument::Indented);
@@ -85,7 +93,8 @@ QByteArray csv(const QList<Store::Row> &rows)
     header += addressNames;
     for (int i = 0; i < questionColumns; ++i)
         header << QStringLiteral("Frage %1: %2").arg(i + 1).arg(questionTexts[i]);
-    header << QStringLiteral("Mail");
+    // Added at the end, so that the columns of older exports keep their places.
+    header << QStringLiteral("Mail") << QStringLiteral("Schlüssel") << QStringLiteral("Zugangscode") << QStringLiteral("Zu spät");
     QStringList lines;
     QStringList cells;
     for (const QString &h : header)
@@ -111,6 +120,8 @@ QByteArray csv(const QList<Store::Row> &rows)
             cells << cell(mark + answers.join(QLatin1String(", ")));
         }
         cells << cell(mailText(r.mailState, r.mailDetail));
+        cells << cell(r.keySource == QLatin1String("server") ? QStringLiteral("Schlüssel des Servers") : QStringLiteral("Schlüssel aus dem Formular"));
+        cells << cell(r.accessCode) << cell(r.late ? QStringLiteral("ja") : QString());
         lines << cells.join(QLatin1Char(';'));
     }
     return QByteArray("\xEF\xBB\xBF") + lines.join(QLatin1String("\r\n")).toUtf8() + "\r\n";

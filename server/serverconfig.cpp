@@ -76,6 +76,22 @@ bool readServer(QSettings &ini, ServerConfig *c, QString *error)
     for (const QString &p : proxies.split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (!p.trimmed().isEmpty())
             c->trustedProxies << p.trimmed();
+    const QString accept = readText(ini, "server/accept_unpublished", QStringLiteral("true")).toLower();
+    if (accept != QLatin1String("true") && accept != QLatin1String("false")) {
+        *error = QStringLiteral("Konfiguration: server/accept_unpublished muss true oder false sein, nicht \"%1\".").arg(accept);
+        return false;
+    }
+    c->acceptUnpublished = accept == QLatin1String("true");
+    c->publicUrl = readText(ini, "server/public_url", QString()).trimmed();
+    if (!c->publicUrl.isEmpty()) {
+        const QUrl url(c->publicUrl, QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) || url.host().isEmpty()) {
+            *error = QStringLiteral("Konfiguration: server/public_url muss eine http- oder https-Adresse sein, nicht \"%1\".").arg(c->publicUrl);
+            return false;
+        }
+        if (!c->publicUrl.endsWith(QLatin1Char('/')))
+            c->publicUrl += QLatin1Char('/');
+    }
     const QString required = readText(ini, "captcha/required", QStringLiteral("auto")).toLower();
     if (required == QLatin1String("auto")) {
         c->captchaRequired = ServerConfig::CaptchaRequired::Auto;
@@ -118,6 +134,7 @@ bool readServer(QSettings &ini, ServerConfig *c, QString *error)
            readInt(ini, "limits/max_questions", 1, 100000, &c->maxQuestions, error) &&
            readInt(ini, "limits/max_fields", 1, 10000000, &c->maxFields, error) &&
            readInt(ini, "limits/posts_per_minute", 0, 1000000000, &c->postsPerMinute, error) &&
+           readInt(ini, "limits/max_quiz_kb", 1, 1024 * 1024, &c->maxQuizKb, error) &&
            readInt(ini, "captcha/lifetime_seconds", 1, 7 * 24 * 3600, &c->captchaLifetimeSeconds, error);
 }
 

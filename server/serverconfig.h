@@ -23,6 +23,12 @@ struct ServerConfig
     int threads = 8;
     int maxConnections = 1000;
     int maxConnectionsPerAddress = 128;
+    // Posts of pages that this server did not publish (exported pages,
+    // scored with the key the form sends) are taken; false refuses them.
+    bool acceptUnpublished = true;
+    // The public address of the base path ("https://host/quiz/v13/") for
+    // the addresses of published quizzes; empty: from the request's Host.
+    QString publicUrl;
 
     // [database]
     QString databaseDriver = QStringLiteral("sqlite");
@@ -43,6 +49,7 @@ struct ServerConfig
     int maxQuestions = 500;
     int maxFields = 10000;
     int postsPerMinute = 120;        // 0: no limit
+    int maxQuizKb = 4096;            // a project file sent for publishing
 
     // [captcha]
     int captchaLifetimeSeconds = 20 * 60;
@@ -57,6 +64,10 @@ struct ServerConfig
 
     // [mail]
     MailSettings mail;
+
+    // The page template of published quizzes; empty: template.htm beside
+    // the program.
+    QString templatePath;
 
     // The folder of the config file; relative paths in it are taken from there.
     QString configDir;

@@ -197,6 +197,62 @@ const std::vector<Migration> &migrations()
              "CREATE INDEX mail_digests_due ON mail_digests (state, due_at)",
              "CREATE INDEX mail_digests_recipient ON mail_digests (recipient, state)",
          }},
+        {5,
+         "teacher accounts, sessions, published quizzes with their versions and access codes",
+         {
+             "CREATE TABLE users ("
+             " id %ID%,"
+             " name VARCHAR(64) NOT NULL UNIQUE,"
+             " password_hash VARCHAR(255) NOT NULL,"
+             " admin INTEGER NOT NULL DEFAULT 0,"
+             " created_at BIGINT NOT NULL)",
+             "CREATE TABLE sessions ("
+             " token_hash VARCHAR(64) PRIMARY KEY,"
+             " user_id BIGINT NOT NULL,"
+             " expires_at BIGINT NOT NULL)",
+             "CREATE INDEX sessions_user ON sessions (user_id)",
+             "CREATE TABLE login_failures ("
+             " id %ID%,"
+             " subject VARCHAR(128) NOT NULL,"
+             " failed_at BIGINT NOT NULL)",
+             "CREATE INDEX login_failures_subject ON login_failures (subject, failed_at)",
+             "CREATE TABLE login_locks ("
+             " subject VARCHAR(128) PRIMARY KEY,"
+             " locked_until BIGINT NOT NULL)",
+             "CREATE TABLE quizzes ("
+             " id VARCHAR(32) PRIMARY KEY,"
+             " owner_id BIGINT NOT NULL,"
+             " form_id VARCHAR(16) NOT NULL UNIQUE,"
+             " title TEXT NOT NULL,"
+             " version INTEGER NOT NULL,"
+             " published_at BIGINT NOT NULL,"
+             " open_from BIGINT NOT NULL DEFAULT 0,"
+             " open_until BIGINT NOT NULL DEFAULT 0,"
+             " minutes INTEGER NOT NULL DEFAULT 0,"
+             " codes_required INTEGER NOT NULL DEFAULT 0,"
+             " withdrawn_at BIGINT NOT NULL DEFAULT 0)",
+             "CREATE INDEX quizzes_owner ON quizzes (owner_id)",
+             "CREATE TABLE quiz_versions ("
+             " quiz_id VARCHAR(32) NOT NULL,"
+             " version INTEGER NOT NULL,"
+             " project TEXT NOT NULL,"
+             " published_at BIGINT NOT NULL,"
+             " PRIMARY KEY (quiz_id, version))",
+             "CREATE TABLE access_codes ("
+             " quiz_id VARCHAR(32) NOT NULL,"
+             " code_hash VARCHAR(64) NOT NULL,"
+             " state VARCHAR(16) NOT NULL DEFAULT 'open',"
+             " used_at BIGINT NOT NULL DEFAULT 0,"
+             " opened_at BIGINT NOT NULL DEFAULT 0,"
+             " submission_id BIGINT,"
+             " PRIMARY KEY (quiz_id, code_hash))",
+             "ALTER TABLE submissions ADD COLUMN key_source VARCHAR(8) NOT NULL DEFAULT 'form'",
+             "ALTER TABLE submissions ADD COLUMN quiz_id VARCHAR(32)",
+             "ALTER TABLE submissions ADD COLUMN quiz_version INTEGER NOT NULL DEFAULT 0",
+             "ALTER TABLE submissions ADD COLUMN access_code VARCHAR(16) NOT NULL DEFAULT ''",
+             "ALTER TABLE submissions ADD COLUMN late INTEGER NOT NULL DEFAULT 0",
+             "CREATE INDEX submissions_quiz ON submissions (quiz_id, id)",
+         }},
     };
     return list;
 }
@@ -217,6 +273,9 @@ QString mailStamp(qint64 ms)
 struct Store::PendingRow
 {
     QVariantList values;
+    QString quizId;
+    QString codeHash; // an access code to take with the row
+    qint64 usedAt = 0;
     qint64 id = 0;
     bool done = false;
     bool ok = false;
@@ -543,7 +602,13 @@ QJsonArray Store::questionsJson(const Submission &s)
 namespace {
 
 const char *const insertSubmission = "INSERT INTO submissions (created_at, form_id, subject, right_count, scored_count, questions,"
-                                     " address, recipients) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+                                     " address, recipients, key_source, quiz_id, quiz_version, access_code, late)"
+                                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+// The access code of a submission is taken before its row is written, and
+// only when no other submission has it: of two at the same moment, one
+// finds the code taken.
+const char *const takeCode = "UPDATE access_codes SET state = 'used', used_at = ? WHERE quiz_id = ? AND code_hash = ? AND state = 'open'";
+const char *const noteCodeSubmission = "UPDATE access_codes SET submission_id = ? WHERE quiz_id = ? AND code_hash = ?";
 
 } // namespace
 
@@ -559,13 +624,24 @@ bool Store::saveSubmission(const Submission &s, const QString &time, qint64 *id,
                                  s.scored,
                                  QString::fromUtf8(QJsonDocument(questionsJson(s)).toJson(QJsonDocument::Compact)),
                                  QString::fromUtf8(QJsonDocument(address).toJson(QJsonDocument::Compact)),
-                                 storable(s.recipients)};
+                                 storable(s.recipients),
+                                 s.serverKey ? QStringLiteral("server") : QStringLiteral("form"),
+                                 s.quizId.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s.quizId),
+                                 s.quizVersion,
+                                 storable(s.accessCode),
+                                 s.late ? 1 : 0};
+    const QString codeHash = s.accessCodeHash;
+    const QString quizId = s.quizId;
+    const qint64 usedAt = QDateTime::currentSecsSinceEpoch();
 
     if (!postgres()) {
         // Handed to the writer thread, which commits it with the others
         // waiting; back here once that commit is synced.
         PendingRow row;
         row.values = values;
+        row.quizId = quizId;
+        row.codeHash = codeHash;
+        row.usedAt = usedAt;
         {
             std::unique_lock lock(m_writeMutex);
             if (!m_writer.joinable() && !m_writerStop)
@@ -588,13 +664,31 @@ bool Store::saveSubmission(const Submission &s, const QString &time, qint64 *id,
 
     // One transaction: a failure before its commit leaves nothing behind,
     // so a lost connection may be opened anew and the row written again.
-    return attempt(
+    bool codeTaken = false;
+    const bool done = attempt(
         [&](QSqlDatabase &db, Failure &failure) {
             if (!db.transaction()) {
                 failure.error = db.lastError();
                 return false;
             }
             QSqlQuery q(db);
+            if (!codeHash.isEmpty()) {
+                q.prepare(QString::fromLatin1(takeCode));
+                q.addBindValue(usedAt);
+                q.addBindValue(quizId);
+                q.addBindValue(codeHash);
+                if (!q.exec()) {
+                    failure.error = q.lastError();
+                    db.rollback();
+                    return false;
+                }
+                if (q.numRowsAffected() != 1) {
+                    q.finish();
+                    db.rollback();
+                    codeTaken = true;
+                    return true;
+                }
+            }
             q.prepare(QString::fromLatin1(insertSubmission));
             for (const QVariant &v : values)
                 q.addBindValue(v);
@@ -605,6 +699,18 @@ bool Store::saveSubmission(const Submission &s, const QString &time, qint64 *id,
             }
             const qint64 newId = q.lastInsertId().toLongLong();
             q.finish();
+            if (!codeHash.isEmpty()) {
+                q.prepare(QString::fromLatin1(noteCodeSubmission));
+                q.addBindValue(newId);
+                q.addBindValue(quizId);
+                q.addBindValue(codeHash);
+                if (!q.exec()) {
+                    failure.error = q.lastError();
+                    db.rollback();
+                    return false;
+                }
+                q.finish();
+            }
             if (!db.commit()) {
                 // The commit may have happened without its answer arriving.
                 failure.error = db.lastError();
@@ -617,6 +723,14 @@ bool Store::saveSubmission(const Submission &s, const QString &time, qint64 *id,
             return true;
         },
         error, fault);
+    if (done && codeTaken) {
+        if (fault)
+            *fault = Fault::CodeUsed;
+        if (error)
+            *error = QStringLiteral("Der Zugangscode wurde schon verwendet.");
+        return false;
+    }
+    return done;
 }
 
 void Store::runWriter()
@@ -664,7 +778,29 @@ void Store::writeRows(const std::vector<PendingRow *> &rows)
         return;
     }
     q.prepare(QString::fromLatin1(insertSubmission));
+    QSqlQuery code(db);
+    std::vector<PendingRow *> written;
     for (PendingRow *row : rows) {
+        if (!row->codeHash.isEmpty()) {
+            code.prepare(QString::fromLatin1(takeCode));
+            code.addBindValue(row->usedAt);
+            code.addBindValue(row->quizId);
+            code.addBindValue(row->codeHash);
+            if (!code.exec()) {
+                const QSqlError e = code.lastError();
+                code.finish();
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                failAll(e, QString());
+                return;
+            }
+            if (code.numRowsAffected() != 1) {
+                // Taken by an earlier row or submission: this one is not written.
+                row->ok = false;
+                row->fault = Fault::CodeUsed;
+                row->error = QStringLiteral("Der Zugangscode wurde schon verwendet.");
+                continue;
+            }
+        }
         for (const QVariant &v : row->values)
             q.addBindValue(v);
         if (!q.exec()) {
@@ -682,6 +818,16 @@ void Store::writeRows(const std::vector<PendingRow *> &rows)
             return;
         }
         row->id = q.lastInsertId().toLongLong();
+        q.finish();
+        if (!row->codeHash.isEmpty()) {
+            code.prepare(QString::fromLatin1(noteCodeSubmission));
+            code.addBindValue(row->id);
+            code.addBindValue(row->quizId);
+            code.addBindValue(row->codeHash);
+            code.exec();
+            code.finish();
+        }
+        written.push_back(row);
     }
     q.finish();
     QSqlQuery commit(db);
@@ -690,7 +836,7 @@ void Store::writeRows(const std::vector<PendingRow *> &rows)
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         return;
     }
-    for (PendingRow *row : rows) {
+    for (PendingRow *row : written) {
         row->ok = true;
         row->fault = Fault::None;
     }
@@ -704,7 +850,7 @@ QList<Store::Row> Store::submissions(const QString &formId, QString *error)
             QSqlQuery q(db);
             q.setForwardOnly(true);
             QString sql = QStringLiteral("SELECT id, created_at, form_id, subject, right_count, scored_count, questions, address,"
-                                         " mail_state, mail_detail FROM submissions");
+                                         " mail_state, mail_detail, key_source, quiz_id, quiz_version, access_code, late FROM submissions");
             if (!formId.isEmpty())
                 sql += QStringLiteral(" WHERE form_id = ?");
             sql += QStringLiteral(" ORDER BY id");
@@ -720,6 +866,11 @@ QList<Store::Row> Store::submissions(const QString &formId, QString *error)
                 readResult(q, r);
                 r.mailState = q.value(8).toString();
                 r.mailDetail = q.value(9).toString();
+                r.keySource = q.value(10).toString();
+                r.quizId = q.value(11).toString();
+                r.quizVersion = q.value(12).toInt();
+                r.accessCode = q.value(13).toString();
+                r.late = q.value(14).toInt() != 0;
                 rows << r;
             }
             return true;

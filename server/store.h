@@ -48,7 +48,8 @@ public:
 
     // Why a write failed: the database is unreachable or failing (try
     // again later), or it refused what was written.
-    enum class Fault { None, Unavailable, Refused };
+    // CodeUsed: the submission's access code was taken by another one first.
+    enum class Fault { None, Unavailable, Refused, CodeUsed };
 
     // One stored submission, as the results export reads it.
     // A stored submission as the results and the mails show it.
@@ -62,6 +63,11 @@ public:
         int scored = 0;
         QJsonArray questions; // {"type","text","answers","right"}
         QJsonObject address;
+        QString keySource = QStringLiteral("form"); // "server": scored with a published quiz's stored key
+        QString quizId;                             // the published quiz, if any
+        int quizVersion = 0;
+        QString accessCode;
+        bool late = false; // sent after the time limit and its grace
     };
     struct Row : Result
     {
@@ -104,7 +110,9 @@ public:
 
     // Stores an accepted submission and returns once it is committed to
     // disk; mail_state starts as "none" for the mail step to pick up. A NUL
-    // of a text is kept as U+FFFD, as PostgreSQL holds none.
+    // of a text is kept as U+FFFD, as PostgreSQL holds none. A submission
+    // with an access code takes the code in the same transaction; when it
+    // was taken already, nothing is stored (Fault::CodeUsed).
     bool saveSubmission(const Submission &s, const QString &time, qint64 *id, QString *error, Fault *fault = nullptr);
     QList<Row> submissions(const QString &formId, QString *error);
 
@@ -158,6 +166,75 @@ public:
     // Whether the form id was ever served a picture; empty when the
     // database fails.
     std::optional<bool> captchaServed(const QString &formId);
+
+    // Teacher accounts. Passwords arrive here as libsodium hashes only.
+    struct User
+    {
+        qint64 id = 0;
+        QString name;
+        QString passwordHash;
+        bool admin = false;
+        qint64 createdAt = 0;
+    };
+    enum class Outcome { Done, Missing, Exists, Failed };
+    Outcome addUser(const QString &name, const QString &passwordHash, bool admin, qint64 now, QString *error);
+    Outcome setPassword(const QString &name, const QString &passwordHash, QString *error);
+    // Removes the user and their sessions; their quizzes and results stay.
+    Outcome removeUser(const QString &name, QString *error);
+    QList<User> users(QString *error);
+    // Missing also when the database fails (*error then says so).
+    Outcome user(const QString &name, User *user, QString *error);
+
+    // Failed logins and the locks they cause, for every server process on
+    // the database. The subject is "user:NAME" or "address:ADDR".
+    bool loginLockedUntil(const QStringList &subjects, qint64 now, qint64 *until, QString *error);
+    // Counts one failure of each subject; a subject with maxFailures in the
+    // window before now is locked until now + lockSeconds.
+    bool addLoginFailure(const QStringList &subjects, qint64 now, qint64 windowSeconds, int maxFailures, qint64 lockSeconds,
+                         QString *error);
+    bool clearLoginFailures(const QString &subject, QString *error);
+
+    // Sessions by the SHA-256 of their bearer token.
+    bool addSession(const QString &tokenHash, qint64 userId, qint64 expiresAt, QString *error);
+    // The session's user while it has not expired; Missing otherwise.
+    Outcome session(const QString &tokenHash, qint64 now, User *user, QString *error);
+    bool removeSession(const QString &tokenHash, QString *error);
+
+    // A published quiz: its newest version and its access rules (seconds
+    // since 1970; 0: not set).
+    struct Published
+    {
+        QString id;
+        qint64 ownerId = 0;
+        QString ownerName;
+        QString formId;
+        QString title;
+        int version = 0;
+        qint64 publishedAt = 0;
+        qint64 openFrom = 0;
+        qint64 openUntil = 0;
+        int minutes = 0;
+        bool codesRequired = false;
+        qint64 withdrawnAt = 0;
+        int submissions = 0;
+        int codesOpen = 0;
+    };
+    // Stores a new quiz (version 1) or, when q.id exists, its next version
+    // with the rules of q (q.version is set). codeHashes, when not null,
+    // replace the quiz's unused codes (which are withdrawn).
+    Outcome publish(Published &q, const QByteArray &project, const QStringList *codeHashes, qint64 now, QString *error,
+                    Fault *fault = nullptr);
+    Outcome published(const QString &id, Published *q, QString *error);
+    Outcome publishedByFormId(const QString &formId, Published *q, QString *error);
+    // The quizzes of owner, or of everyone when owner is 0, newest first.
+    QList<Published> publishedQuizzes(qint64 owner, QString *error);
+    Outcome projectVersion(const QString &id, int version, QByteArray *project, QString *error);
+    Outcome withdraw(const QString &id, qint64 now, QString *error);
+    enum class CodeState { Unknown, Open, Used, Withdrawn, Unavailable };
+    CodeState accessCode(const QString &quizId, const QString &codeHash);
+    // The time the code first opened its quiz's page: now on its first
+    // call, the same on every later one; 0 when the database fails.
+    qint64 openAccessCode(const QString &quizId, const QString &codeHash, qint64 now);
 
     // The JSON of a submission's questions, as stored and exported.
     static QJsonArray questionsJson(const Submission &s);

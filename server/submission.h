@@ -38,6 +38,15 @@ struct Submission
     QList<QuestionResult> questions;
     int right = 0;
     int scored = 0;
+    // Set by the server for a published quiz: scored with its stored key,
+    // the version, the access code (and its hash, which the store takes),
+    // and whether it came after the time limit.
+    bool serverKey = false;
+    QString quizId;
+    int quizVersion = 0;
+    QString accessCode;
+    QString accessCodeHash;
+    bool late = false;
 
     // Percentage of right among scored questions, rounded; 0 when none is scored.
     int percent() const { return scored ? (right * 200 + scored) / (2 * scored) : 0; }

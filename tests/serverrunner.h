@@ -51,6 +51,7 @@ public:
                 qFatal("PostgreSQL: %s", qPrintable(error));
             config.databaseDriver = QStringLiteral("postgresql");
         }
+        storeOptions = o;
         store = std::make_unique<Store>(o);
         if (!store->open(&error))
             qFatal("store: %s", qPrintable(error));
@@ -92,6 +93,7 @@ public:
 
     QTemporaryDir dir;
     ServerConfig config;
+    Store::Options storeOptions; // for a second server on the same database
     std::unique_ptr<Store> store;
     std::unique_ptr<QuizServer> server;
     std::thread thread;

@@ -3,11 +3,13 @@
 // served from a web server of its own on loopback, answered through the
 // page, stopped once by its own check, sent, and its evaluation read.
 
+#include "accounts.h"
 #include "pageencoding.h"
 #include "serverfixtures.h"
 #include "serverrunner.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -235,6 +237,63 @@ private slots:
         QVERIFY(send());
         checkEvaluation();
         QCOMPARE(m_server->stored(), 3);
+    }
+
+    // A quiz published on the server, opened at its address, taken with an
+    // access code: the page has no key, the server scores it with its own.
+    void takeThePublishedQuizWithAnAccessCode()
+    {
+        QVERIFY(Accounts::init());
+        QString error;
+        QCOMPARE(m_server->store->addUser(QStringLiteral("lehrerin"), Accounts::hashPassword(QStringLiteral("richtig-geheim-1")), false,
+                                          m_server->now, &error),
+                 Store::Outcome::Done);
+        auto c = m_server->client();
+        const auto login = c.Post("/quiz/v13/api/login", R"({"user":"lehrerin","password":"richtig-geheim-1"})", "application/json");
+        QCOMPARE(login->status, 200);
+        const std::string token = QJsonDocument::fromJson(QByteArray::fromStdString(login->body)).object().value(QStringLiteral("token")).toString().toStdString();
+        QFile project(QStringLiteral(PRUVEX_BIN_DIR "/beispiel.pvx"));
+        QVERIFY(project.open(QIODevice::ReadOnly));
+        const auto published = c.Post("/quiz/v13/api/quizzes?codes=1", {{"Authorization", "Bearer " + token}},
+                                      project.readAll().toStdString(), "application/xml");
+        QCOMPARE(published->status, 201);
+        const QJsonObject quiz = QJsonDocument::fromJson(QByteArray::fromStdString(published->body)).object();
+        const QString accessCode = quiz.value(QStringLiteral("codes")).toArray().at(0).toString();
+        const QString formId = quiz.value(QStringLiteral("formId")).toString();
+        QCOMPARE(accessCode.size(), 8);
+
+        // The page asks for the code first.
+        QVERIFY(load(QUrl(quiz.value(QStringLiteral("url")).toString())));
+        QCOMPARE(js(QStringLiteral("document.forms.length === 1 && !!document.querySelector('input[name=code]')")).toBool(), true);
+        QSignalSpy loaded(m_page, &QWebEnginePage::loadFinished);
+        js(QStringLiteral("document.querySelector('input[name=code]').value = '%1'; document.forms[0].submit(); true").arg(accessCode.toLower()));
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(js(QStringLiteral("document.title")).toString(), QStringLiteral("Quiz zur Erdkunde"));
+        QCOMPARE(js(QStringLiteral("document.querySelectorAll('input[name^=FA]:not([name^=FA_USER])').length")).toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("document.querySelector('img[src*=\"captcha_img.php\"]').naturalWidth")).toInt() == 180, 10000);
+
+        // The page's own check still works, then the send.
+        answerAllButQuestion3();
+        const qsizetype alerts = m_page->alerts.size();
+        js(QStringLiteral("document.querySelector('input[type=submit]').click(); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->alerts.size(), alerts + 1, 10000);
+        QCOMPARE(m_page->alerts.last(), QStringLiteral("Sie haben Frage 3 nicht vollständig ausgefüllt."));
+        const QString code = m_server->lastCode(formId);
+        js(QStringLiteral("document.PRUVEX.Frage3_0.value = 'München'; document.PRUVEX.captcha_input.value = '%1'; true").arg(code));
+        QVERIFY(send());
+        checkEvaluation();
+        const auto rows = m_server->store->submissions(formId, &error);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].accessCode, accessCode);
+        QCOMPARE(rows[0].keySource, QStringLiteral("server"));
+        QCOMPARE(rows[0].right, 3);
+
+        // The code is spent: the page refuses it now (403, which the browser
+        // reports as a failed load, with the German page shown).
+        QSignalSpy refused(m_page, &QWebEnginePage::loadFinished);
+        m_page->load(QUrl(quiz.value(QStringLiteral("url")).toString() + QStringLiteral("?code=") + accessCode));
+        QVERIFY(refused.wait(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("schon verwendet")), 10000);
     }
 };
 

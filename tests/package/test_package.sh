@@ -60,7 +60,7 @@ depends_editor=$(dpkg-deb -f "$editor_deb" Depends)
 depends_server=$(dpkg-deb -f "$server_deb" Depends)
 grep -q 'libqt6core6' <<<"$depends_editor" || fail "pruvex: no Qt in Depends: $depends_editor"
 grep -q 'libqt6webenginewidgets6' <<<"$depends_editor" || fail "pruvex: no Qt WebEngine in Depends: $depends_editor"
-for d in libqt6sql6 libcurl libmicrohttpd adduser libqt6sql6-sqlite; do
+for d in libqt6sql6 libcurl libmicrohttpd libsodium adduser libqt6sql6-sqlite; do
     grep -q "$d" <<<"$depends_server" || fail "pruvex-server: no $d in Depends: $depends_server"
 done
 control=$work/control
