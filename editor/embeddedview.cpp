@@ -39,6 +39,9 @@ int busyAfterMs = 500;
 int giveUpAfterMs = 120000;
 // The longest data address WebEngine loads, with room for its prefix.
 constexpr int kDataUrlLimit = 2 * 1024 * 1024 - 64;
+// A preview page longer than this is shown from a file: the engine reads a
+// file beside the user-interface thread.
+constexpr int kPreviewInlineLimit = 128 * 1024;
 // A page may send the user elsewhere only this soon after a click or key.
 constexpr int kUserActionMs = 3000;
 
@@ -147,7 +150,7 @@ QString originOf(const QUrl &url)
 
 QString decodeEntities(QString value)
 {
-    static const QRegularExpression numeric(QStringLiteral("&#(x[0-9a-fA-F]+|[0-9]+);?"));
+    const QRegularExpression numeric(QStringLiteral("&#(x[0-9a-fA-F]+|[0-9]+);?"));
     QRegularExpressionMatch m;
     qsizetype from = 0;
     while ((m = numeric.match(value, from)).hasMatch()) {
@@ -172,10 +175,10 @@ QString decodeEntities(QString value)
 // does not.
 QSet<QString> namedAddresses(const QString &html, const QUrl &base)
 {
-    static const QRegularExpression attribute(
+    const QRegularExpression attribute(
         QStringLiteral("(?<![\\w-])(?:src|background)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression cssUrl(QStringLiteral("url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\\s]*))\\s*\\)"),
+    const QRegularExpression cssUrl(QStringLiteral("url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\\s]*))\\s*\\)"),
                                            QRegularExpression::CaseInsensitiveOption);
     QSet<QString> found;
     for (const QRegularExpression *re : {&attribute, &cssUrl}) {
@@ -204,7 +207,7 @@ bool isHtmlSpace(QChar c)
 // by blanks or "/", values quoted or bare) and prefixes its http-equiv.
 QString withInertMeta(const QString &html)
 {
-    static const QRegularExpression metaTag(QStringLiteral("<meta(?=[\\s/>])"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression metaTag(QStringLiteral("<meta(?=[\\s/>])"), QRegularExpression::CaseInsensitiveOption);
     const qsizetype n = html.size();
     QString out;
     qsizetype pos = 0;
@@ -264,43 +267,6 @@ QString withoutInertMeta(QString html)
 }
 } // namespace
 
-// Blocks the requests a role never needs, below the content policy. It looks
-// at where a request goes and who made it, never at what kind of request it
-// is: a picture that a script makes is a request like any other.
-class RequestGuard : public QWebEngineUrlRequestInterceptor
-{
-public:
-    RequestGuard(EmbeddedView *owner, QObject *parent)
-        : QWebEngineUrlRequestInterceptor(parent)
-        , m_owner(owner)
-    {
-    }
-
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const QUrl url = info.requestUrl();
-        const QString scheme = url.scheme().toLower();
-        switch (m_owner->m_role) {
-        case EmbeddedView::Role::TextEditor:
-            // The text itself, and pictures inline.
-            if (scheme != QLatin1String("data") && scheme != QLatin1String("blob"))
-                info.block(true);
-            break;
-        case EmbeddedView::Role::Preview:
-            if (!m_owner->previewMayRequest(url, info.initiator()))
-                info.block(true);
-            break;
-        case EmbeddedView::Role::WebPage:
-            if (scheme == QLatin1String("file"))
-                info.block(true);
-            break;
-        }
-    }
-
-private:
-    EmbeddedView *m_owner;
-};
-
 // The page behind every view: it decides which navigations the view follows.
 class GuardedPage : public QWebEnginePage
 {
@@ -358,6 +324,46 @@ protected:
         // The page's input check speaks through the program's own message box.
         const QString title = m_owner->window()->windowTitle();
         Prompts::message(m_owner->window(), title.isEmpty() ? QStringLiteral("Pruvex") : title, msg, Prompts::Warning);
+    }
+
+private:
+    EmbeddedView *m_owner;
+};
+
+// Blocks the requests a role never needs, below the content policy. It looks
+// at where a request goes and who made it, never at what kind of request it
+// is: a picture that a script makes is a request like any other.
+class RequestGuard : public QWebEngineUrlRequestInterceptor
+{
+public:
+    RequestGuard(EmbeddedView *owner, QObject *parent)
+        : QWebEngineUrlRequestInterceptor(parent)
+        , m_owner(owner)
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme().toLower();
+        // What the view itself was told to show.
+        if (addressKey(url) == addressKey(static_cast<GuardedPage *>(m_owner->m_view->page())->documentUrl))
+            return;
+        switch (m_owner->m_role) {
+        case EmbeddedView::Role::TextEditor:
+            // The text itself, and pictures inline.
+            if (scheme != QLatin1String("data") && scheme != QLatin1String("blob"))
+                info.block(true);
+            break;
+        case EmbeddedView::Role::Preview:
+            if (!m_owner->previewMayRequest(url, info.initiator()))
+                info.block(true);
+            break;
+        case EmbeddedView::Role::WebPage:
+            if (scheme == QLatin1String("file"))
+                info.block(true);
+            break;
+        }
     }
 
 private:
@@ -543,22 +549,62 @@ void EmbeddedView::showPreviewPage(const QString &text, const QString &filePath)
         navigate(filePath);
         return;
     }
+    showPreparedPage(preparePreviewPage(text, filePath));
+}
+
+EmbeddedView::PreparedPage EmbeddedView::preparePreviewPage(const QString &text, const QString &filePath)
+{
+    PreparedPage page;
     const QFileInfo info(filePath);
-    const QUrl pageUrl = QUrl::fromLocalFile(info.absoluteFilePath());
-    // A refresh of the page shown keeps the reader's place; one still to be
-    // restored from the refresh before stays the place.
-    if (!m_restoreScroll && m_previewFile == info.absoluteFilePath() && m_view->url().isLocalFile())
+    page.filePath = info.absoluteFilePath();
+    const QUrl pageUrl = QUrl::fromLocalFile(page.filePath);
+    page.addresses = namedAddresses(text, pageUrl);
+    page.addresses.insert(addressKey(pageUrl));
+    page.html = withPolicy(withInertMeta(text), Role::Preview);
+    // setHtml carries the text in a data address, which WebEngine refuses
+    // beyond 2 MB (percent-encoded) and builds on the user-interface thread,
+    // in a time that grows with the text. A longer text goes through a file,
+    // whose byte order mark tells the browser its encoding.
+    const QByteArray utf8 = page.html.toUtf8();
+    if (utf8.size() < kPreviewInlineLimit && percentEncodedSize(utf8) < kDataUrlLimit)
+        return page;
+    page.html.clear();
+    page.longTextFile = info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral("-ansicht.htm"));
+    QFile file(page.longTextFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("\xEF\xBB\xBF") != 3 || file.write(utf8) != utf8.size())
+        page.longTextFile.clear();
+    return page;
+}
+
+void EmbeddedView::showPreparedPage(const PreparedPage &page)
+{
+    if (m_role != Role::Preview) {
+        navigate(page.filePath);
+        return;
+    }
+    // A refresh of the page shown keeps the reader's place; a place still to
+    // be restored after the refresh before stays the place.
+    if (!m_restoreScroll && m_previewFile == page.filePath && m_view->url().isLocalFile())
         m_restoreScroll = m_view->page()->scrollPosition();
-    m_previewFile = info.absoluteFilePath();
+    m_previewFile = page.filePath;
     // What this page may load: what its markup names, what lies beside its
     // file, and later the quiz server on this machine that the user sends
     // the form to.
-    m_pageAddresses = namedAddresses(text, pageUrl);
-    m_pageAddresses.insert(addressKey(pageUrl));
+    m_pageAddresses = page.addresses;
     m_serverOrigins.clear();
-    m_pageFolder = QDir::cleanPath(info.absolutePath()) + QLatin1Char('/');
-    startWrite(withPolicy(withInertMeta(text), Role::Preview), pageUrl,
-               info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral("-ansicht.htm")));
+    m_pageFolder = QDir::cleanPath(QFileInfo(page.filePath).absolutePath()) + QLatin1Char('/');
+    m_hasDocument = true;
+    m_rendererGone = false;
+    const QUrl pageUrl = QUrl::fromLocalFile(page.filePath);
+    auto *guarded = static_cast<GuardedPage *>(m_view->page());
+    if (!page.html.isEmpty()) {
+        guarded->documentUrl = pageUrl;
+        m_view->setHtml(page.html, pageUrl);
+    } else if (!page.longTextFile.isEmpty()) {
+        const QUrl url = QUrl::fromLocalFile(page.longTextFile);
+        guarded->documentUrl = url;
+        m_view->load(url);
+    }
 }
 
 bool EmbeddedView::previewMayRequest(const QUrl &url, const QUrl &initiator) const

@@ -69,6 +69,20 @@ public:
     // that relative addresses find what lies beside the file. Other views
     // navigate to the file.
     void showPreviewPage(const QString &text, const QString &filePath);
+
+    // A preview's page made ready to show: the text as the view shows it,
+    // what the page may load, and for a text too long to hand over inline the
+    // file it is shown from.
+    struct PreparedPage {
+        QString filePath;
+        QString html;
+        QString longTextFile;
+        QSet<QString> addresses;
+    };
+    // Prepares showPreviewPage's work; touches no view, so that it may run
+    // in another thread. A long text is written beside the page file.
+    static PreparedPage preparePreviewPage(const QString &text, const QString &filePath);
+    void showPreparedPage(const PreparedPage &page);
     // True once something has been navigated to or written.
     bool hasDocument() const { return m_hasDocument; }
     // The document then holds and shows exactly this HTML text. Relative

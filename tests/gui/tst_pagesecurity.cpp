@@ -337,7 +337,8 @@ private slots:
                                                "document.body.textContent); } leak(); setInterval(leak, 200);</script>");
         for (const QString &place : {QStringLiteral("editor"), QStringLiteral("tab"), QStringLiteral("window")}) {
             QTest::addRow("%s: meta refresh", qPrintable(place)) << place << refresh;
-            QTest::addRow("%s: meta refresh inside the text", qPrintable(place)) << place << QStringLiteral("<p>davor</p>") + refresh;
+            QTest::addRow("%s: meta refresh, bare and in capitals", qPrintable(place))
+                << place << QStringLiteral("<META/HTTP-EQUIV=Refresh CONTENT=0;URL=about:blank>");
             QTest::addRow("%s: picture made by a script", qPrintable(place)) << place << picture;
         }
     }
@@ -366,9 +367,10 @@ private slots:
             QVERIFY(HtmlEditorDialog::editText(nullptr, &field));
             QVERIFY_MODAL(run);
             QVERIFY2(field.contains(QLatin1String("Inhalt des Textes")), qPrintable(field));
-            // A refresh inside the body comes back as it was written.
-            QCOMPARE(field.contains(QLatin1String("<meta http-equiv=\"refresh\" content=\"1;url=about:blank\">")),
-                     markup.startsWith(QLatin1String("<p>")));
+            // A refresh in the body comes back as the browser writes it.
+            QCOMPARE(field.contains(QLatin1String("<meta http-equiv=\""), Qt::CaseInsensitive),
+                     markup.contains(QLatin1String("<meta"), Qt::CaseInsensitive));
+            QVERIFY(!field.contains(QLatin1String("pruvex")));
             QVERIFY2(m_server.connections == 0, qPrintable(m_server.paths.join(QStringLiteral(", "))));
             return;
         }
