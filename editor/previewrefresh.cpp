@@ -119,10 +119,11 @@ bool refreshPreview(PageSource &source, EmbeddedView &view, const QString &fileP
     loop.exec();
     worker->wait();
     delete worker;
-    if (!work->hasPage) {
+    if (!work->hasPage || !guard) {
         done();
         return false;
     }
+    // The source owns the view: while the view lives, so does the source.
     if (work->generated)
         source.previewPageGenerated(work->page);
     pause(kPauseMs);

@@ -78,7 +78,8 @@ void PreviewWindow::tick()
         return;
     // Changes made while this refresh runs mark the page again.
     m_outOfDate = false;
-    if (!refreshPreview(m_source, *m_view, previewWindowFilePath(), true))
+    QPointer<PreviewWindow> self(this);
+    if (!refreshPreview(m_source, *m_view, previewWindowFilePath(), true) && self)
         m_outOfDate = true;
 }
 
