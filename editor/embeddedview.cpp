@@ -17,7 +17,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -39,6 +39,9 @@ int busyAfterMs = 500;
 int giveUpAfterMs = 120000;
 // The longest data address WebEngine loads, with room for its prefix.
 constexpr int kDataUrlLimit = 2 * 1024 * 1024 - 64;
+// A preview page longer than this is shown from a file: the engine reads a
+// file beside the user-interface thread.
+constexpr int kPreviewInlineLimit = 128 * 1024;
 // A page may send the user elsewhere only this soon after a click or key.
 constexpr int kUserActionMs = 3000;
 
@@ -87,69 +90,22 @@ void openInUsersBrowser(const QUrl &url)
     QTimer::singleShot(0, qApp, [url] { Prompts::openUrl(url); });
 }
 
+// The size of bytes as a data address carries them, without building it.
+qsizetype percentEncodedSize(const QByteArray &bytes)
+{
+    qsizetype size = 0;
+    for (const char c : bytes) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        size += plain ? 1 : 3;
+    }
+    return size;
+}
+
 QString secondsText(int ms)
 {
     const int s = qMax(1, ms / 1000);
     return s == 1 ? QStringLiteral("einer Sekunde") : QStringLiteral("%1 Sekunden").arg(s);
 }
-
-// Blocks the requests a role never needs, below the content policy: the text
-// editor loads nothing but inline data, and no preview script talks to a
-// server or pulls in a local script or style sheet.
-class RequestGuard : public QWebEngineUrlRequestInterceptor
-{
-public:
-    RequestGuard(EmbeddedView::Role role, QObject *parent)
-        : QWebEngineUrlRequestInterceptor(parent)
-        , m_role(role)
-    {
-    }
-
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const QString scheme = info.requestUrl().scheme().toLower();
-        const auto type = info.resourceType();
-        if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
-            return; // the navigation hook decides
-        switch (m_role) {
-        case EmbeddedView::Role::TextEditor:
-            if (scheme != QLatin1String("data") && scheme != QLatin1String("blob"))
-                info.block(true);
-            break;
-        case EmbeddedView::Role::Preview:
-            switch (type) {
-            case QWebEngineUrlRequestInfo::ResourceTypeXhr:
-            case QWebEngineUrlRequestInfo::ResourceTypePing:
-            case QWebEngineUrlRequestInfo::ResourceTypeCspReport:
-            case QWebEngineUrlRequestInfo::ResourceTypeWebSocket:
-            case QWebEngineUrlRequestInfo::ResourceTypeWorker:
-            case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
-            case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker:
-            case QWebEngineUrlRequestInfo::ResourceTypePrefetch:
-            case QWebEngineUrlRequestInfo::ResourceTypeObject:
-            case QWebEngineUrlRequestInfo::ResourceTypePluginResource:
-                info.block(true);
-                break;
-            case QWebEngineUrlRequestInfo::ResourceTypeImage:
-            case QWebEngineUrlRequestInfo::ResourceTypeMedia:
-            case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
-            case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
-                break;
-            default:
-                if (scheme == QLatin1String("file"))
-                    info.block(true);
-            }
-            break;
-        case EmbeddedView::Role::WebPage:
-            if (scheme == QLatin1String("file"))
-                info.block(true);
-            break;
-        }
-    }
-
-private:
-    EmbeddedView::Role m_role;
-};
 
 // The page of a window that a page opened: its first address goes to the
 // user's browser, and the page itself is dropped.
@@ -172,6 +128,143 @@ protected:
 private:
     bool m_done = false;
 };
+
+// An address as the guard compares it: a local file by its clean path, any
+// other without its fragment and default port, fully encoded.
+QString addressKey(const QUrl &url)
+{
+    if (url.isLocalFile())
+        return QStringLiteral("file:") + QDir::cleanPath(url.toLocalFile());
+    QUrl u = url.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments);
+    if ((u.scheme() == QLatin1String("http") && u.port() == 80) || (u.scheme() == QLatin1String("https") && u.port() == 443))
+        u.setPort(-1);
+    return u.toString(QUrl::FullyEncoded);
+}
+
+QString originOf(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return QStringLiteral("%1://%2:%3").arg(scheme, url.host().toLower()).arg(port);
+}
+
+QString decodeEntities(QString value)
+{
+    const QRegularExpression numeric(QStringLiteral("&#(x[0-9a-fA-F]+|[0-9]+);?"));
+    QRegularExpressionMatch m;
+    qsizetype from = 0;
+    while ((m = numeric.match(value, from)).hasMatch()) {
+        const QString digits = m.captured(1);
+        bool ok = false;
+        const uint code = digits.startsWith(QLatin1Char('x'), Qt::CaseInsensitive) ? digits.mid(1).toUInt(&ok, 16) : digits.toUInt(&ok);
+        const QString ch = ok && code > 0 && code <= 0x10FFFF ? QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1) : QString();
+        value.replace(m.capturedStart(), m.capturedLength(), ch);
+        from = m.capturedStart() + ch.size();
+    }
+    value.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    value.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    value.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    value.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    value.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return value;
+}
+
+// The addresses a page's markup names for what it shows by itself: the
+// pictures of its elements (src, background) and of its style (url()). Only
+// these exact addresses load; one that a script builds, with data in it,
+// does not.
+QSet<QString> namedAddresses(const QString &html, const QUrl &base)
+{
+    const QRegularExpression attribute(
+        QStringLiteral("(?<![\\w-])(?:src|background)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression cssUrl(QStringLiteral("url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\\s]*))\\s*\\)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QSet<QString> found;
+    for (const QRegularExpression *re : {&attribute, &cssUrl}) {
+        for (QRegularExpressionMatchIterator it = re->globalMatch(html); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QString value = m.captured(1) + m.captured(2) + m.captured(3);
+            value = decodeEntities(value).trimmed();
+            if (!value.isEmpty())
+                found.insert(addressKey(base.resolved(QUrl(value))));
+        }
+    }
+    return found;
+}
+
+// A meta element's http-equiv attribute gets this prefix while a text is
+// shown, so that no refresh in it replaces the view's document: a refresh to
+// "about:blank" does not pass the navigation hook.
+const QString kInertPrefix = QStringLiteral("data-pruvex-inert-");
+
+bool isHtmlSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\f');
+}
+
+// Reads each meta start tag as a browser's tokenizer does (attributes split
+// by blanks or "/", values quoted or bare) and prefixes its http-equiv.
+QString withInertMeta(const QString &html)
+{
+    const QRegularExpression metaTag(QStringLiteral("<meta(?=[\\s/>])"), QRegularExpression::CaseInsensitiveOption);
+    const qsizetype n = html.size();
+    QString out;
+    qsizetype pos = 0;
+    for (QRegularExpressionMatchIterator it = metaTag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() < pos)
+            continue;
+        if (out.isEmpty())
+            out.reserve(n + 64);
+        qsizetype i = m.capturedEnd();
+        out += QStringView(html).mid(pos, i - pos);
+        while (i < n) {
+            while (i < n && (isHtmlSpace(html.at(i)) || html.at(i) == QLatin1Char('/')))
+                out += html.at(i++);
+            if (i >= n || html.at(i) == QLatin1Char('>'))
+                break;
+            const qsizetype nameStart = i++;
+            while (i < n && !isHtmlSpace(html.at(i)) && html.at(i) != QLatin1Char('/') && html.at(i) != QLatin1Char('>') &&
+                   html.at(i) != QLatin1Char('='))
+                ++i;
+            const QStringView name = QStringView(html).mid(nameStart, i - nameStart);
+            if (name.compare(QLatin1String("http-equiv"), Qt::CaseInsensitive) == 0)
+                out += kInertPrefix;
+            out += name;
+            qsizetype j = i;
+            while (j < n && isHtmlSpace(html.at(j)))
+                ++j;
+            if (j < n && html.at(j) == QLatin1Char('=')) {
+                ++j;
+                while (j < n && isHtmlSpace(html.at(j)))
+                    ++j;
+                if (j < n && (html.at(j) == QLatin1Char('"') || html.at(j) == QLatin1Char('\''))) {
+                    const qsizetype close = html.indexOf(html.at(j), j + 1);
+                    j = close < 0 ? n : close + 1;
+                } else {
+                    while (j < n && !isHtmlSpace(html.at(j)) && html.at(j) != QLatin1Char('>'))
+                        ++j;
+                }
+                out += QStringView(html).mid(i, j - i);
+                i = j;
+            }
+        }
+        pos = i;
+    }
+    if (pos == 0)
+        return html;
+    out += QStringView(html).mid(pos);
+    return out;
+}
+
+// The text as it was before withInertMeta.
+QString withoutInertMeta(QString html)
+{
+    static const QRegularExpression prefix(QRegularExpression::escape(kInertPrefix) + QStringLiteral("(?=http-equiv)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return html.replace(prefix, QString());
+}
 } // namespace
 
 // The page behind every view: it decides which navigations the view follows.
@@ -210,8 +303,11 @@ protected:
             return false;
         // The quiz page sent to a quiz server on this machine, and where that
         // server sends the answer.
-        if (role == EmbeddedView::Role::Preview && isLoopback(url) && (type == NavigationTypeFormSubmitted || type == NavigationTypeRedirect))
+        if (role == EmbeddedView::Role::Preview && isLoopback(url) && (type == NavigationTypeFormSubmitted || type == NavigationTypeRedirect)) {
+            m_owner->m_pageAddresses.insert(addressKey(url));
+            m_owner->m_serverOrigins.insert(originOf(url));
             return true;
+        }
         openInUsersBrowser(url);
         return false;
     }
@@ -234,6 +330,46 @@ private:
     EmbeddedView *m_owner;
 };
 
+// Blocks the requests a role never needs, below the content policy. It looks
+// at where a request goes and who made it, never at what kind of request it
+// is: a picture that a script makes is a request like any other.
+class RequestGuard : public QWebEngineUrlRequestInterceptor
+{
+public:
+    RequestGuard(EmbeddedView *owner, QObject *parent)
+        : QWebEngineUrlRequestInterceptor(parent)
+        , m_owner(owner)
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme().toLower();
+        // What the view itself was told to show.
+        if (addressKey(url) == addressKey(static_cast<GuardedPage *>(m_owner->m_view->page())->documentUrl))
+            return;
+        switch (m_owner->m_role) {
+        case EmbeddedView::Role::TextEditor:
+            // The text itself, and pictures inline.
+            if (scheme != QLatin1String("data") && scheme != QLatin1String("blob"))
+                info.block(true);
+            break;
+        case EmbeddedView::Role::Preview:
+            if (!m_owner->previewMayRequest(url, info.initiator()))
+                info.block(true);
+            break;
+        case EmbeddedView::Role::WebPage:
+            if (scheme == QLatin1String("file"))
+                info.block(true);
+            break;
+        }
+    }
+
+private:
+    EmbeddedView *m_owner;
+};
+
 EmbeddedView::EmbeddedView(Role role, QWidget *parent)
     : QWidget(parent)
     , m_role(role)
@@ -246,7 +382,7 @@ EmbeddedView::EmbeddedView(Role role, QWidget *parent)
     setFocusProxy(m_view);
 
     auto *page = new GuardedPage(this);
-    page->setUrlRequestInterceptor(new RequestGuard(role, page));
+    page->setUrlRequestInterceptor(new RequestGuard(this, page));
     m_view->setPage(page);
 
     QWebEngineSettings *settings = m_view->settings();
@@ -288,7 +424,14 @@ EmbeddedView::EmbeddedView(Role role, QWidget *parent)
             showLoadFailure(info.url(), info.errorDomain(), info.errorCode());
     });
     m_view->installEventFilter(this);
-    connect(m_view, &QWebEngineView::loadFinished, this, &EmbeddedView::loadFinished);
+    connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (ok && m_restoreScroll) {
+            const QPointF at = *m_restoreScroll;
+            m_restoreScroll.reset();
+            m_view->page()->runJavaScript(QStringLiteral("window.scrollTo(%1, %2)").arg(at.x()).arg(at.y()), QWebEngineScript::ApplicationWorld);
+        }
+        emit loadFinished(ok);
+    });
 }
 
 EmbeddedView::~EmbeddedView() = default;
@@ -380,6 +523,7 @@ void EmbeddedView::navigate(const QString &pathOrUrl)
     else
         url = QUrl::fromUserInput(pathOrUrl);
     m_hasDocument = true;
+    m_textNumber = 0;
     if (m_role == Role::Preview && url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) {
         showPreview(url.toLocalFile());
         return;
@@ -413,9 +557,77 @@ void EmbeddedView::showPreviewPage(const QString &text, const QString &filePath)
         navigate(filePath);
         return;
     }
+    showPreparedPage(preparePreviewPage(text, filePath));
+}
+
+EmbeddedView::PreparedPage EmbeddedView::preparePreviewPage(const QString &text, const QString &filePath)
+{
+    PreparedPage page;
     const QFileInfo info(filePath);
-    startWrite(withPolicy(text, Role::Preview), QUrl::fromLocalFile(info.absoluteFilePath()),
-               info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral("-ansicht.htm")));
+    page.filePath = info.absoluteFilePath();
+    const QUrl pageUrl = QUrl::fromLocalFile(page.filePath);
+    page.addresses = namedAddresses(text, pageUrl);
+    page.addresses.insert(addressKey(pageUrl));
+    page.html = withPolicy(withInertMeta(text), Role::Preview);
+    // setHtml carries the text in a data address, which WebEngine refuses
+    // beyond 2 MB (percent-encoded) and builds on the user-interface thread,
+    // in a time that grows with the text. A longer text goes through a file,
+    // whose byte order mark tells the browser its encoding.
+    const QByteArray utf8 = page.html.toUtf8();
+    if (utf8.size() < kPreviewInlineLimit && percentEncodedSize(utf8) < kDataUrlLimit)
+        return page;
+    page.html.clear();
+    page.longTextFile = info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral("-ansicht.htm"));
+    QFile file(page.longTextFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("\xEF\xBB\xBF") != 3 || file.write(utf8) != utf8.size())
+        page.longTextFile.clear();
+    return page;
+}
+
+void EmbeddedView::showPreparedPage(const PreparedPage &page)
+{
+    if (m_role != Role::Preview) {
+        navigate(page.filePath);
+        return;
+    }
+    // A refresh of the page shown keeps the reader's place; a place still to
+    // be restored after the refresh before stays the place.
+    if (!m_restoreScroll && m_previewFile == page.filePath && m_view->url().isLocalFile())
+        m_restoreScroll = m_view->page()->scrollPosition();
+    m_previewFile = page.filePath;
+    // What this page may load: what its markup names, what lies beside its
+    // file, and later the quiz server on this machine that the user sends
+    // the form to.
+    m_pageAddresses = page.addresses;
+    m_serverOrigins.clear();
+    m_pageFolder = QDir::cleanPath(QFileInfo(page.filePath).absolutePath()) + QLatin1Char('/');
+    m_hasDocument = true;
+    m_rendererGone = false;
+    const QUrl pageUrl = QUrl::fromLocalFile(page.filePath);
+    auto *guarded = static_cast<GuardedPage *>(m_view->page());
+    if (!page.html.isEmpty()) {
+        guarded->documentUrl = pageUrl;
+        m_view->setHtml(page.html, pageUrl);
+    } else if (!page.longTextFile.isEmpty()) {
+        const QUrl url = QUrl::fromLocalFile(page.longTextFile);
+        guarded->documentUrl = url;
+        m_view->load(url);
+    }
+}
+
+bool EmbeddedView::previewMayRequest(const QUrl &url, const QUrl &initiator) const
+{
+    const QString scheme = url.scheme().toLower();
+    // The page itself and what it holds inline.
+    if (scheme == QLatin1String("data") || scheme == QLatin1String("blob") || scheme == QLatin1String("about"))
+        return true;
+    // Its named pictures, its file, and where the user sent its form.
+    if (m_pageAddresses.contains(addressKey(url)))
+        return true;
+    if (url.isLocalFile())
+        return !m_pageFolder.isEmpty() && QDir::cleanPath(url.toLocalFile()).startsWith(m_pageFolder);
+    // The quiz server's answer page loads what it needs from that server.
+    return isWebAddress(url) && initiator.isValid() && m_serverOrigins.contains(originOf(initiator)) && originOf(url) == originOf(initiator);
 }
 
 QUrl EmbeddedView::startWrite(const QString &html, const QUrl &baseUrl, const QString &longTextFile)
@@ -428,16 +640,19 @@ QUrl EmbeddedView::startWrite(const QString &html, const QUrl &baseUrl, const QS
     // setHtml carries the text in a data address, which WebEngine refuses
     // beyond 2 MB (percent-encoded). Such a load starts with the data
     // address and finishes under the base address.
-    if (utf8.toPercentEncoding().size() < kDataUrlLimit) {
+    if (percentEncodedSize(utf8) < kDataUrlLimit) {
         m_view->setHtml(html, baseUrl);
         return baseUrl;
     }
 
     // A longer text goes through a file; the byte order mark tells the
     // browser its encoding and is not part of the text.
-    QSaveFile file(longTextFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write("\xEF\xBB\xBF") != 3 || file.write(utf8) != utf8.size() || !file.commit())
+    // A scratch copy: written in place, without the safe write's wait for
+    // the disk.
+    QFile file(longTextFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("\xEF\xBB\xBF") != 3 || file.write(utf8) != utf8.size())
         return {};
+    file.close();
     const QUrl url = QUrl::fromLocalFile(QFileInfo(longTextFile).absoluteFilePath());
     static_cast<GuardedPage *>(m_view->page())->documentUrl = url;
     m_view->load(url);
@@ -446,7 +661,7 @@ QUrl EmbeddedView::startWrite(const QString &html, const QUrl &baseUrl, const QS
 
 bool EmbeddedView::writeDocument(const QString &html)
 {
-    const QString text = withPolicy(html, m_role);
+    const QString text = withPolicy(withInertMeta(html), m_role);
     const QUrl base = documentBaseUrl();
     // A long text's file lies beside the base address, for as long as it loads.
     QDir().mkpath(Paths::userDataPath());
@@ -461,6 +676,11 @@ bool EmbeddedView::writeDocument(const QString &html)
                                 [&loading](const QUrl &url) { return url.scheme() == QLatin1String("data") || url == loading; });
     if (!ok && m_errorText.isEmpty() && !m_userCancelled)
         m_errorText = QStringLiteral("Der eingebettete Browser konnte den Text nicht laden.");
+    // The document is marked in the program's own script world, so that a
+    // document that replaced it is told apart when the text is read back.
+    m_textNumber = ok ? m_textNumber + 1 : 0;
+    if (ok && !runScript(QStringLiteral("window.pruvexText = %1; true").arg(m_textNumber), nullptr))
+        return false;
     return ok;
 }
 
@@ -678,15 +898,20 @@ QString EmbeddedView::bodyInnerHtml(bool *ok)
     if (!m_hasDocument)
         return {};
     QVariant result;
-    if (!runScript(QStringLiteral("document.body ? document.body.innerHTML : null"), &result))
+    const QString read = QStringLiteral("document.body ? document.body.innerHTML : null");
+    if (!runScript(m_textNumber ? QStringLiteral("window.pruvexText !== %1 ? false : %2").arg(m_textNumber).arg(read) : read, &result))
         return {};
+    if (result.typeId() == QMetaType::Bool) {
+        m_errorText = QStringLiteral("Der bearbeitete Text wurde im eingebetteten Browser durch ein anderes Dokument ersetzt.");
+        return {};
+    }
     if (result.typeId() != QMetaType::QString) {
         m_errorText = QStringLiteral("Das Dokument im eingebetteten Browser hat keinen Inhalt.");
         return {};
     }
     if (ok)
         *ok = true;
-    return result.toString();
+    return withoutInertMeta(result.toString());
 }
 
 void EmbeddedView::showLoadFailure(const QUrl &url, int domain, int code)

@@ -2,12 +2,15 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QWebEngineView;
 
@@ -32,10 +35,12 @@ public:
         // leaves it; a clicked link just places the caret.
         TextEditor,
         // The previews of the quiz page: the page's scripts run as on the web,
-        // but they read no local file and reach no server; pictures load by
-        // local path or address. A link the user clicks or a form the user
-        // sends opens in the user's browser; a form sent to a quiz server on
-        // this machine stays in the preview.
+        // but no request of the page, whoever makes it, goes anywhere but to
+        // the files beside the page, the pictures its markup names (by their
+        // exact addresses) and the quiz server on this machine that the user
+        // sends the form to. A link the user clicks or a form the user sends
+        // elsewhere opens in the user's browser. A refresh of the same page
+        // keeps the reader's place.
         Preview,
         // A page from the maker's web server (update check): links the user
         // clicks open in the user's browser; when the page cannot be loaded
@@ -64,6 +69,20 @@ public:
     // that relative addresses find what lies beside the file. Other views
     // navigate to the file.
     void showPreviewPage(const QString &text, const QString &filePath);
+
+    // A preview's page made ready to show: the text as the view shows it,
+    // what the page may load, and for a text too long to hand over inline the
+    // file it is shown from.
+    struct PreparedPage {
+        QString filePath;
+        QString html;
+        QString longTextFile;
+        QSet<QString> addresses;
+    };
+    // Prepares showPreviewPage's work; touches no view, so that it may run
+    // in another thread. A long text is written beside the page file.
+    static PreparedPage preparePreviewPage(const QString &text, const QString &filePath);
+    void showPreparedPage(const PreparedPage &page);
     // True once something has been navigated to or written.
     bool hasDocument() const { return m_hasDocument; }
     // The document then holds and shows exactly this HTML text. Relative
@@ -117,6 +136,7 @@ protected:
 
 private:
     friend class GuardedPage;
+    friend class RequestGuard;
 
     // Starts loading html as the document, under baseUrl; a text too long to
     // hand over inline goes through longTextFile. Returns the address under
@@ -134,6 +154,9 @@ private:
     // then may the page send the user to another page.
     bool userJustActed() const;
     static QString jsString(const QString &text);
+    // Whether the preview's page may make a request to url; initiator is the
+    // origin of the document that makes it.
+    bool previewMayRequest(const QUrl &url, const QUrl &initiator) const;
 
     Role m_role;
     QWebEngineView *m_view = nullptr;
@@ -145,4 +168,12 @@ private:
     // The local event loop of the wait in progress, which answers end.
     QPointer<QEventLoop> m_waitLoop;
     LinkPrompt m_linkPrompt;
+    // The text last written by writeDocument, counted; 0 after a navigation.
+    int m_textNumber = 0;
+    // The preview's page: its file, what it may load, where to scroll.
+    QString m_previewFile;
+    QString m_pageFolder;
+    QSet<QString> m_pageAddresses;
+    QSet<QString> m_serverOrigins;
+    std::optional<QPointF> m_restoreScroll;
 };

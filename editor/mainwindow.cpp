@@ -504,6 +504,17 @@ bool MainWindow::generate(bool reportErrors)
     return true;
 }
 
+void MainWindow::previewPageGenerated(const GeneratedPage &page)
+{
+    // Filling the HTML tab takes long for a large quiz, and the tab is filled
+    // anew whenever it is shown: the preview window's page goes there only
+    // while the tab is in view.
+    if (!m_htmlText->isVisible())
+        return;
+    m_page = page;
+    m_htmlText->setPlainText(m_page.text);
+}
+
 const GeneratedPage &MainWindow::page() const
 {
     return m_page;

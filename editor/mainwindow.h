@@ -54,6 +54,8 @@ public:
     // PageSource: the page as every consumer takes it.
     bool generateHtml() override;
     bool generateHtmlQuietly() override;
+    Quiz *pageQuiz() override { return m_quiz; }
+    void previewPageGenerated(const GeneratedPage &page) override;
     const GeneratedPage &page() const override;
     QString failureText() const override { return m_failureText; }
     QString pageText() const { return m_page.text; }

@@ -3,6 +3,7 @@
 
 #include "embeddedview.h"
 #include "pagesource.h"
+#include "quiz.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -66,12 +67,38 @@ void PreviewWindow::open()
     raise();
     activateWindow();
     m_timer->start();
+    m_outOfDate = true;
     showState();
 }
 
 void PreviewWindow::tick()
 {
-    refreshPreview(m_source, *m_view, previewWindowFilePath());
+    watchQuiz();
+    if (!m_outOfDate && m_watched)
+        return;
+    // Changes made while this refresh runs mark the page again.
+    m_outOfDate = false;
+    QPointer<PreviewWindow> self(this);
+    if (!refreshPreview(m_source, *m_view, previewWindowFilePath(), true) && self)
+        m_outOfDate = true;
+}
+
+void PreviewWindow::watchQuiz()
+{
+    Quiz *quiz = m_source.pageQuiz();
+    if (quiz == m_watched)
+        return;
+    if (m_watched)
+        disconnect(m_watched, nullptr, this, nullptr);
+    m_watched = quiz;
+    m_outOfDate = true;
+    if (!quiz)
+        return;
+    const auto changed = [this] { m_outOfDate = true; };
+    connect(quiz, &Quiz::settingChanged, this, changed);
+    connect(quiz, &Quiz::colorChanged, this, changed);
+    connect(quiz, &Quiz::questionsChanged, this, changed);
+    connect(quiz, &Quiz::formMailersChanged, this, changed);
 }
 
 void PreviewWindow::toggleAutoPreview()

@@ -143,6 +143,27 @@ private slots:
                                 "Der Text bleibt unverändert."));
     }
 
+    void replacedDocumentIsNamedAndTheFieldKept()
+    {
+        // Whatever replaced the edited document (the engine, a page), its
+        // body is not the text: nothing is written back, not even empty.
+        QString text = QStringLiteral("<p>Bleibt</p>");
+        auto run = ModalTest::whenShown<HtmlEditorDialog>([](HtmlEditorDialog *e) {
+            QSignalSpy loaded(e->view()->webView(), &QWebEngineView::loadFinished);
+            e->view()->webView()->setHtml(QString());
+            QVERIFY(loaded.wait(10000));
+            Prompts::setNextAnswer(QVariant::fromValue(Prompts::Yes));
+            e->findChild<QAction *>(QStringLiteral("actExit"))->trigger();
+        });
+        QVERIFY(!HtmlEditorDialog::editText(nullptr, &text));
+        QVERIFY_MODAL(run);
+        QCOMPARE(text, QStringLiteral("<p>Bleibt</p>"));
+        QCOMPARE(Prompts::asked().last().kind, QStringLiteral("message"));
+        QCOMPARE(Prompts::asked().last().text,
+                 QStringLiteral("Der HTML-Editor kann nicht verwendet werden. Der bearbeitete Text wurde im eingebetteten Browser durch ein "
+                                "anderes Dokument ersetzt. Der Text bleibt unverändert."));
+    }
+
     void updateWindowWithoutServerSaysWhy()
     {
         // A port on this machine where nobody listens.

@@ -1,6 +1,9 @@
 #include "../testfiles.h"
 #include "modaltest.h"
 #include "embeddedview.h"
+#include "freetextquestion.h"
+#include "pagescript.h"
+#include "quiz.h"
 #include "paths.h"
 #include "pagesource.h"
 #include "prompts.h"
@@ -40,11 +43,17 @@ public:
         return m_page;
     }
 
+    // With a quiz, the preview window generates from it instead.
+    Quiz *pageQuiz() override { return quiz; }
+    void previewPageGenerated(const GeneratedPage &) override { ++quizPages; }
+
     QString text = QStringLiteral("<html><body>Quiz</body></html>\r\n");
     QString encoding = QStringLiteral("iso-8859-1");
     bool succeeds = true;
     int calls = 0;
     std::function<void()> onGenerate;
+    Quiz *quiz = nullptr;
+    int quizPages = 0;
 
 private:
     mutable GeneratedPage m_page;
@@ -198,6 +207,96 @@ private slots:
         QCOMPARE(TestFiles::readFile(target), QByteArray("old page, longer than the new one"));
         QTRY_COMPARE(view.webView()->url(), QUrl::fromLocalFile(path));
 #endif
+    }
+
+    // The window shows the page anew only when the quiz changed since the
+    // page it shows; any change of the quiz counts.
+    void refreshesOnlyWhenTheQuizChanged_data()
+    {
+        QTest::addColumn<std::function<void(Quiz &)>>("change");
+        QTest::addColumn<bool>("refreshes");
+        QTest::newRow("nothing") << std::function<void(Quiz &)>([](Quiz &) {}) << false;
+        QTest::newRow("a setting typed") << std::function<void(Quiz &)>([](Quiz &q) {
+            q.setText(SettingKey::edtFormTitel, QStringLiteral("Neuer Titel"));
+        }) << true;
+        QTest::newRow("a colour") << std::function<void(Quiz &)>([](Quiz &q) { q.setColor(QStringLiteral("cboBGColor"), 0x0000FF); })
+                                  << true;
+        QTest::newRow("a question added") << std::function<void(Quiz &)>([](Quiz &q) {
+            auto question = std::make_unique<FreeTextQuestion>();
+            question->caption = QStringLiteral("Neue Frage");
+            q.questions().append(std::move(question));
+            q.notifyQuestionsChanged();
+        }) << true;
+    }
+
+    void refreshesOnlyWhenTheQuizChanged()
+    {
+        QFETCH(std::function<void(Quiz &)>, change);
+        QFETCH(bool, refreshes);
+        Quiz quiz;
+        m_source.quiz = &quiz;
+        PreviewWindow window(m_source, &m_main);
+        window.open();
+        window.toggleAutoPreview(); // the test ticks itself
+        QSignalSpy shown(window.view(), &EmbeddedView::loadFinished);
+        window.tick();
+        QVERIFY(shown.wait(10000));
+        const QString path = previewWindowFilePath();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(m_source.quizPages, 1);
+        QCOMPARE(m_source.calls, 0); // generated from the quiz, not through the HTML tab
+
+        QVERIFY(QFile::remove(path));
+        QSignalSpy loads(window.view()->webView(), &QWebEngineView::loadStarted);
+        change(quiz);
+        window.tick();
+        QCOMPARE(QFile::exists(path), refreshes);
+        QCOMPARE(m_source.quizPages, refreshes ? 2 : 1);
+        QTest::qWait(200);
+        QCOMPARE(loads.isEmpty(), !refreshes);
+        // Opening the window again always shows the page anew.
+        window.close();
+        window.open();
+        window.toggleAutoPreview();
+        window.tick();
+        QCOMPARE(m_source.quizPages, refreshes ? 3 : 2);
+        window.close();
+    }
+
+    void refreshKeepsTheReadersPlace()
+    {
+        Quiz quiz;
+        for (int i = 0; i < 80; ++i) {
+            auto question = std::make_unique<FreeTextQuestion>();
+            question->caption = QStringLiteral("Frage %1").arg(i + 1);
+            quiz.questions().append(std::move(question));
+        }
+        m_source.quiz = &quiz;
+        PreviewWindow window(m_source, &m_main);
+        window.open();
+        window.toggleAutoPreview();
+        EmbeddedView *view = window.view();
+        QSignalSpy loaded(view, &EmbeddedView::loadFinished);
+        window.tick();
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(evalJs(view, QStringLiteral("document.body.scrollHeight")).toInt() > 3000);
+
+        evalJs(view, QStringLiteral("window.scrollTo(0, 2000)"));
+        QTRY_COMPARE(view->webView()->page()->scrollPosition().y(), 2000.0);
+        quiz.setText(SettingKey::edtFormTitel, QStringLiteral("Geänderter Titel"));
+        window.tick();
+        QVERIFY(loaded.wait(10000));
+        QTRY_VERIFY(evalJs(view, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Geänderter Titel")));
+        QTRY_COMPARE(evalJs(view, QStringLiteral("window.scrollY")).toInt(), 2000);
+
+        // Two refreshes before the first page is shown: the place stays.
+        quiz.setText(SettingKey::edtFormTitel, QStringLiteral("Erster"));
+        window.tick();
+        quiz.setText(SettingKey::edtFormTitel, QStringLiteral("Zweiter"));
+        window.tick();
+        QTRY_VERIFY(evalJs(view, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Zweiter")));
+        QTRY_COMPARE(evalJs(view, QStringLiteral("window.scrollY")).toInt(), 2000);
+        window.close();
     }
 
     void failedGenerationWritesNothing()
