@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -53,10 +54,13 @@ public:
 
     enum class Failure { None, Template, TooLarge, OutOfMemory };
 
-    // The complete page, every line break CR LF. On failure it returns false, page is untouched and
+    // The complete page, every line break CR LF, and with bytes the page in
+    // the quiz's encoding: UTF-8 when its encoding names UTF-8, otherwise
+    // the 8-bit code page with every character it cannot hold escaped for
+    // the place where it stands. On failure it returns false, page is untouched and
     // error holds the reason: for Failure::Template the template's path and
     // the system's text, otherwise a German message to show as it is.
-    bool generate(QString *page, QString *error = nullptr);
+    bool generate(QString *page, QString *error = nullptr, QByteArray *bytes = nullptr);
     // Why the last generate() failed.
     Failure failure() const { return m_failure; }
     // The template read as 8-bit text, every line followed by CR LF.
@@ -104,7 +108,7 @@ private:
     // The check of a required question; nothing for the others.
     void checkField(QString &out, const class Question &q, int k) const;
     void eachQuestion(PageParts &out, void (PageGenerator::*field)(QString &, const class Question &, int) const) const;
-    bool fillTemplate(const QString &templ, QString *page);
+    bool fillTemplate(const QString &templ, QString *page, QString *codePage);
     QString parts(void (PageGenerator::*fragment)(PageParts &) const) const
     {
         PageParts out;
