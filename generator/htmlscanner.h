@@ -36,6 +36,9 @@ public:
     // its name in lower case.
     bool inRawElement() const;
     const QString &rawElement() const { return m_rawName; }
+    // The tokenizer's state as a number below 32; two scanners in the same
+    // state read on alike, except in a tag whose name they read apart.
+    int state() const { return int(m_state); }
 
     // The index just after the tag, comment or element that starts with the
     // "<" at i (an element whose content is raw text ends after its end

@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace PageText {
 
@@ -65,6 +67,37 @@ bool tagEnds(QStringView s, qsizetype i)
     while (at < s.size() && !scanner.inText() && !scanner.inRawElement())
         at = scanner.read(s, at);
     return scanner.inText() || scanner.inRawElement();
+}
+
+// The end of the script element whose start tag begins at i, or -1. The
+// states in which a script that did not end was read at each place are kept
+// in doomed: another script read in the same state at the same place cannot
+// end either, so that many scripts without an end take linear time.
+qsizetype scriptEnd(QStringView s, qsizetype i, std::vector<quint32> &doomed)
+{
+    const qsizetype n = s.size();
+    HtmlScanner scanner;
+    qsizetype at = scanner.read(s, i);
+    while (at < n && !scanner.inText() && !scanner.inRawElement())
+        at = scanner.read(s, at);
+    std::vector<std::pair<qsizetype, int>> visited;
+    while (at < n && scanner.inRawElement()) {
+        const int state = scanner.state();
+        if (!doomed.empty() && (doomed[size_t(at)] & (1u << state)))
+            break;
+        visited.emplace_back(at, state);
+        at = scanner.read(s, at);
+    }
+    // The end tag, from its name to its ">".
+    while (at < n && !scanner.inText() && !scanner.inRawElement())
+        at = scanner.read(s, at);
+    if (scanner.inText())
+        return at;
+    if (doomed.empty())
+        doomed.resize(size_t(n) + 1, 0);
+    for (const auto &[place, state] : visited)
+        doomed[size_t(place)] |= 1u << state;
+    return -1;
 }
 
 // Builds the escaped form of a text run by run: the stretches between the
@@ -171,6 +204,7 @@ QString htmlMarkup(const QString &text)
     const qsizetype lastClose = text.lastIndexOf(QLatin1Char('>'));
     qsizetype openCommentFrom = n;
     QHash<QString, qsizetype> unendedElementFrom;
+    std::vector<quint32> doomedScript;
     RunCopy out(text);
     qsizetype i = 0;
     while (i < n) {
@@ -186,7 +220,7 @@ QString htmlMarkup(const QString &text)
         const bool known = i > lastClose || (comment && !shortComment && i > openCommentFrom) ||
                            (!element.isEmpty() && unended != unendedElementFrom.cend() && i > *unended);
         if (!known)
-            end = HtmlScanner::constructEnd(s, i);
+            end = element == QLatin1String("script") ? scriptEnd(s, i, doomedScript) : HtmlScanner::constructEnd(s, i);
         if (end >= 0) {
             i = end;
             continue;

@@ -8,6 +8,7 @@
 #include "pagetext.h"
 #include "questionmarkup.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace Fixture;
@@ -46,6 +47,7 @@ private slots:
 
     void escaping_data();
     void escaping();
+    void manyUnendedElementsTakeLinearTime();
 
     void scramble_data();
     void scramble();
@@ -933,6 +935,23 @@ void TestPageFragments::escaping()
     else
         actual = PageText::markupAsAttribute(text);
     QCOMPARE(actual, expected);
+}
+
+// Each unended start tag is looked at once: texts of many of them (scripts
+// with "<!--" and "<script" in them included) are written at once, not in
+// time that grows with the square of their length (which took half a
+// minute for these).
+void TestPageFragments::manyUnendedElementsTakeLinearTime()
+{
+    for (const QString &piece : {QStringLiteral("<script><!--<script>"), QStringLiteral("<textarea>x"), QStringLiteral("<!--"), QStringLiteral("<b")}) {
+        const QString text = piece.repeated(300000 / int(piece.size()));
+        QElapsedTimer timer;
+        timer.start();
+        const QString markup = PageText::htmlMarkup(text);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(piece));
+        // Nothing in it reaches past its end: every "<" of a start tag shows.
+        QCOMPARE(markup.count(QStringLiteral("&lt;")), text.count(QLatin1Char('<')));
+    }
 }
 
 // ------------------------------------------------------- scrambling, base64
