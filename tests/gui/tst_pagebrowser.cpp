@@ -368,8 +368,9 @@ void TestPageBrowser::hostileTexts()
                                  q.alertText = text;
                                  q.picture = QStringLiteral("data:image/gif;base64,R0lGODlhAQABAAAAACw=");
                              }),
-                        required(simple(text, {text, QStringLiteral("C#")})),
-                        required(multi(text, {{text, true}, {QStringLiteral("<b>fett</b> Option"), false}})),
+                        with(required(simple(text, {text, QStringLiteral("C#")})), [&](Question &q) { q.tipLink = text; }),
+                        with(required(multi(text, {{text, true}, {QStringLiteral("<b>fett</b> Option"), false}})),
+                             [&](Question &q) { q.picture = text; }),
                         required(single(QStringLiteral("Einverstanden?"), {{QStringLiteral("Ich stimme zu"), true}})),
                         required(multi(QStringLiteral("Ohne Optionen"), {})), required(single(QStringLiteral("Auch ohne"), {}))});
     QVERIFY(load(quiz));
