@@ -272,8 +272,7 @@ private:
 QString pageTooLargeText(qsizetype limit)
 {
     return QStringLiteral("Die Seite würde länger als %1 Millionen Zeichen und wird nicht erzeugt. "
-                          "Wahrscheinlich enthalten Texte des Quiz Platzhalter der Vorlage wie \"<!-- FIELDS -->\", "
-                          "die sich gegenseitig vervielfachen.")
+                          "Bitte kürzen Sie die längsten Texte des Quiz.")
         .arg(limit / (1024 * 1024));
 }
 

@@ -9,8 +9,7 @@ class Quiz;
 
 // A long fragment of the page in parts of a bounded size, so that no large
 // block is grown and copied while it is built. A part ends only where the
-// generator has written a whole line and a new line begins, so no
-// placeholder of the template spans two parts.
+// generator has written a whole line and a new line begins.
 class PageParts
 {
 public:
@@ -46,7 +45,8 @@ public:
     void setFormIdSource(std::function<int()> source) { m_formIdSource = std::move(source); }
 
     // The longest page that is built, in characters: no quiz comes near it,
-    // but texts holding placeholders of later steps can multiply the page.
+    // but very long texts, which the template may show several times and
+    // their escaping may lengthen, can.
     static constexpr qsizetype kMaxPageChars = 32 * 1024 * 1024;
     // A lower limit, for the fuzz harness, whose sanitizers make each
     // character slow.
