@@ -3,7 +3,6 @@
 
 #include "quiz.h"
 #include "savefile.h"
-#include "pageencoding.h"
 
 #include <new>
 
@@ -18,14 +17,15 @@ bool generatePage(const Quiz &quiz, GeneratedPage *page, QString *error, const P
     if (failure)
         *failure = PageGenerator::Failure::None;
     QString html;
-    if (!generator.generate(&html, error)) {
+    QByteArray bytes;
+    if (!generator.generate(&html, error, &bytes)) {
         if (failure)
             *failure = generator.failure();
         return false;
     }
     try {
         GeneratedPage result;
-        result.bytes = PageEncoding::pageBytes(html, quiz.text(SettingKey::encoding));
+        result.bytes = std::move(bytes);
         result.text = std::move(html);
         result.formId = generator.formId();
         *page = std::move(result);

@@ -89,6 +89,13 @@ QString encodeItem(const QString &text)
     return encode(text, true);
 }
 
+QString sentFieldText(const QString &text, bool utf8Page)
+{
+    if (utf8Page || !text.contains(QLatin1String("&#")))
+        return text;
+    return QString(text).replace(QStringLiteral("&#"), QStringLiteral("&#38;#"));
+}
+
 QString decodeText(const QString &text)
 {
     const qsizetype n = text.size();
@@ -106,8 +113,13 @@ QString decodeText(const QString &text)
         if (j == i + 2 || j >= n || text[j] != QLatin1Char(';') || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             continue;
         out += QStringView(text).mid(start, i - start);
-        const char32_t ucs[1] = {cp};
-        out += QString::fromUcs4(ucs, 1);
+        // Not QString::fromUcs4, which drops a U+FEFF as a byte-order mark.
+        if (QChar::requiresSurrogates(cp)) {
+            out += QChar(QChar::highSurrogate(cp));
+            out += QChar(QChar::lowSurrogate(cp));
+        } else {
+            out += QChar(char16_t(cp));
+        }
         start = j + 1;
         i = j;
     }

@@ -36,6 +36,13 @@ QString encodeItem(const QString &text);
 // code point) becomes its character.
 QString decodeText(const QString &text);
 
+// A text of a field that the browser sends in the page's encoding
+// (subject, auswertung_header, beschrFrage). An 8-bit page sends a character
+// outside its code page as "&#N;", and the quiz script reads every "&#N;"
+// of such a page as its character; so there a typed "&#" is written
+// "&#38;#" and arrives as typed. On a UTF-8 page the text stays as it is.
+QString sentFieldText(const QString &text, bool utf8Page);
+
 // The separators of the right-answer lists.
 constexpr char16_t listSeparator = u'#';
 constexpr char16_t itemSeparator = u'|';

@@ -6,101 +6,102 @@ namespace PageEncoding {
 
 namespace {
 
-enum class Context { Html, Script, Style };
-
-// Whether the tag name at i (after "<" or "</") is name, followed by the end
-// of the name.
-bool tagNameAt(const QString &page, qsizetype i, QLatin1String name)
+void appendEscape(QString &out, char32_t cp, HtmlScanner::Place place)
 {
-    if (QStringView(page).mid(i, name.size()).compare(name, Qt::CaseInsensitive) != 0)
-        return false;
-    const qsizetype after = i + name.size();
-    if (after >= page.size())
-        return true;
-    const QChar c = page[after];
-    return c.isSpace() || c == QLatin1Char('>') || c == QLatin1Char('/');
-}
-
-void appendEscape(QString &out, char32_t cp, Context context)
-{
-    switch (context) {
-    case Context::Script: {
-        const QString units = QString::fromUcs4(&cp, 1);
-        for (const QChar u : units)
-            out += QStringLiteral("\\u") + QStringLiteral("%1").arg(u.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    switch (place) {
+    case HtmlScanner::Place::Script: {
+        // The UTF-16 units, taken by hand: QString::fromUcs4 would drop a
+        // U+FEFF as a byte-order mark.
+        const char16_t units[2] = {QChar::requiresSurrogates(cp) ? QChar::highSurrogate(cp) : char16_t(cp), QChar::lowSurrogate(cp)};
+        for (int k = 0; k < (QChar::requiresSurrogates(cp) ? 2 : 1); ++k)
+            out += QStringLiteral("\\u") + QStringLiteral("%1").arg(uint(units[k]), 4, 16, QLatin1Char('0')).toUpper();
         break;
     }
-    case Context::Style:
+    case HtmlScanner::Place::Style:
         out += QLatin1Char('\\') + QString::number(uint(cp), 16).toUpper() + QLatin1Char(' ');
         break;
-    case Context::Html:
+    default:
         out += QStringLiteral("&#") + QString::number(uint(cp)) + QLatin1Char(';');
         break;
     }
 }
 
-} // namespace
-
-QString withCodePageEscapes(const QString &page)
+bool held(char16_t c)
 {
-    bool lossless = true;
-    for (const QChar c : page)
-        if (c.unicode() >= 0x80 && !TextCodec::inCodePage(c.unicode())) {
-            lossless = false;
-            break;
-        }
-    if (lossless)
-        return page;
-
-    static const QLatin1String script("script"), style("style");
-    QString out;
-    out.reserve(page.size() + page.size() / 8);
-    Context context = Context::Html;
-    const qsizetype n = page.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = page[i];
-        if (c == QLatin1Char('<')) {
-            if (context == Context::Html) {
-                if (QStringView(page).mid(i, 4) == QLatin1String("<!--")) {
-                    // A comment: nothing in it is shown or run.
-                    const qsizetype close = page.indexOf(QLatin1String("-->"), i + 4);
-                    const qsizetype end = close < 0 ? n : close + 3;
-                    for (; i < end; ++i) {
-                        if (page[i].unicode() >= 0x80 && !TextCodec::inCodePage(page[i].unicode()))
-                            appendEscape(out, page[i].unicode(), Context::Html);
-                        else
-                            out += page[i];
-                    }
-                    --i;
-                    continue;
-                }
-                if (tagNameAt(page, i + 1, script))
-                    context = Context::Script;
-                else if (tagNameAt(page, i + 1, style))
-                    context = Context::Style;
-            } else if (i + 1 < n && page[i + 1] == QLatin1Char('/') &&
-                       tagNameAt(page, i + 2, context == Context::Script ? script : style)) {
-                context = Context::Html;
-            }
-        }
-        char32_t cp = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < n && page[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(c, page[i + 1]);
-            ++i;
-        } else if (cp < 0x80 || TextCodec::inCodePage(cp)) {
-            out += c;
-            continue;
-        }
-        appendEscape(out, cp, context);
-    }
-    return out;
+    return c < 0x80 || (!QChar::isSurrogate(c) && TextCodec::inCodePage(c));
 }
 
-QByteArray pageBytes(const QString &page, const QString &encoding)
+// The code point at i and the number of code units it takes.
+char32_t codePointAt(QStringView s, qsizetype i, int *units)
+{
+    if (QChar::isHighSurrogate(s[i].unicode()) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+        *units = 2;
+        return QChar::surrogateToUcs4(s[i], s[i + 1]);
+    }
+    *units = 1;
+    return s[i].unicode();
+}
+
+} // namespace
+
+bool codePageHolds(QStringView text)
+{
+    for (const QChar c : text)
+        if (!held(c.unicode()))
+            return false;
+    return true;
+}
+
+void appendEscaped(QString &out, QStringView text, HtmlScanner::Place place)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        if (held(text[i].unicode())) {
+            ++i;
+            continue;
+        }
+        out += text.mid(start, i - start);
+        int units = 1;
+        appendEscape(out, codePointAt(text, i, &units), place);
+        i += units;
+        start = i;
+    }
+    out += text.mid(start);
+}
+
+void appendEscapedHtml(QString &out, QStringView html, HtmlScanner &scanner)
+{
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < html.size()) {
+        if (held(html[i].unicode())) {
+            i = scanner.read(html, i);
+            continue;
+        }
+        // Such a character is no part of the markup: it is read alone
+        // (after a state that hands it on to the next), in the same place.
+        out += html.mid(start, i - start);
+        int units = 1;
+        appendEscape(out, codePointAt(html, i, &units), scanner.place());
+        const qsizetype after = i + units;
+        while (i < after)
+            i = scanner.read(html, i);
+        start = i;
+    }
+    out += html.mid(start);
+}
+
+QByteArray pageBytes(const QString &html, const QString &encoding)
 {
     if (TextCodec::namesUtf8(encoding))
-        return page.toUtf8();
-    return TextCodec::toCodePage(withCodePageEscapes(page));
+        return html.toUtf8();
+    if (codePageHolds(html))
+        return TextCodec::toCodePage(html);
+    QString escaped;
+    escaped.reserve(html.size() + html.size() / 8);
+    HtmlScanner scanner;
+    appendEscapedHtml(escaped, html, scanner);
+    return TextCodec::toCodePage(escaped);
 }
 
 } // namespace PageEncoding

@@ -4,6 +4,7 @@
 #include "handoff.h"
 
 #include "linebreaks.h"
+#include "pageencoding.h"
 #include "pagetext.h"
 #include "questionmarkup.h"
 #include "paths.h"
@@ -73,29 +74,33 @@ QString cssUrl(const QString &address)
     return out;
 }
 
-// The page is filled step by step, each step replacing every occurrence of
-// its placeholder "<!-- NAME -->" in the page as the earlier steps left it.
-// Since the value of a step is fixed before the filling starts, and no two
-// placeholders can overlap (a "<" stands only at their start), the page that
-// results is the template in which each placeholder of a step is replaced by
-// that step's value filled with the later steps only. So the page is written
-// in one pass over the template: each placeholder is replaced by its step's
-// value, in which the placeholders of later steps are replaced in turn.
-// The long values (the question rows, the checks and the hidden fields) are
-// made beforehand in parts, and each part is searched as it is written.
+// The page is the template with each placeholder of a step replaced by
+// that step's value. Where a placeholder stands (element content, a
+// quoted attribute value, a script, a style sheet, a comment) is read from
+// the template alone, before anything is filled, and the value is written
+// for that place. A value is never searched for placeholders: what the
+// author typed stands in the page as typed.
+enum class ValueKind {
+    Fragment, // made by the generator for its place, written as it is
+    Text,     // a plain text of the author
+    Markup,   // an HTML text of the author
+};
+
 struct Step {
     QString name;
-    // A value of its own; its placeholders are found once.
+    ValueKind kind = ValueKind::Fragment;
     QString value;
     bool active = false;
-    // Or a long value made beforehand, in parts.
+    // Or a long fragment made beforehand, in parts.
     std::vector<QString> parts = {};
 };
 
-struct Mark {
+// A placeholder in the template, with the reading of the template up to it.
+struct Slot {
     qsizetype from; // where "<!-- " starts
     qsizetype to;   // just past " -->"
     int step;
+    HtmlScanner before;
 };
 
 class PageFiller
@@ -103,22 +108,23 @@ class PageFiller
 public:
     explicit PageFiller(std::vector<Step> steps)
         : m_steps(std::move(steps))
-        , m_marks(m_steps.size())
-        , m_found(m_steps.size(), false)
     {
         for (size_t i = 0; i < m_steps.size(); ++i)
             if (m_steps[i].active)
                 m_index.insert(QStringView(m_steps[i].name), int(i));
     }
 
-    // The filled page; false when it would be longer than limit characters.
-    // Every line break of the page is CR LF.
-    bool fill(const QString &templ, qsizetype limit, QString *page)
+    // The filled page, and with codePage its text for the 8-bit code page
+    // (every character it cannot hold escaped where it stands); false when
+    // the page would be longer than limit characters. Every line break is
+    // CR LF.
+    bool fill(const QString &templ, qsizetype limit, QString *page, QString *codePage)
     {
         m_limit = limit;
+        m_escape = codePage != nullptr;
         m_out.clear();
-        // Room for the template and the values at once, so that the page is
-        // rarely grown and copied.
+        m_escaped.clear();
+        m_escaping = false;
         qsizetype known = templ.size();
         for (const Step &step : m_steps) {
             known += step.value.size();
@@ -126,114 +132,147 @@ public:
                 known += part.size();
         }
         m_out.reserve(std::min(limit, known));
-        if (!write(templ, find(templ, 0)))
+
+        const std::vector<Slot> marks = findMarks(templ);
+        qsizetype at = 0;
+        HtmlScanner reading;
+        for (const Slot &slot : marks) {
+            if (!putHtml(QStringView(templ).mid(at, slot.from - at), reading) || !putValue(m_steps[size_t(slot.step)], slot.before))
+                return false;
+            reading = slot.before;
+            at = slot.to;
+        }
+        if (!putHtml(QStringView(templ).mid(at), reading))
             return false;
         *page = LineBreaks::toCrLf(m_out);
+        if (codePage)
+            *codePage = m_escaping ? LineBreaks::toCrLf(m_escaped) : *page;
         return true;
     }
 
 private:
-    // The placeholders of steps first and later in text, left to right.
-    std::vector<Mark> find(QStringView text, int first)
+    // The placeholders of the template, left to right, each with the place
+    // where it stands. A placeholder changes nothing in the reading of the
+    // template around it.
+    std::vector<Slot> findMarks(const QString &templ) const
     {
-        std::vector<Mark> marks;
+        std::vector<Slot> marks;
+        const QStringView text(templ);
         const qsizetype n = text.size();
-        // Placeholders are found by their "!", which is rare in a page,
-        // unlike the "<" of every tag.
-        qsizetype from = 0;
-        qsizetype bang;
-        while ((bang = text.indexOf(QLatin1Char('!'), from)) >= 0) {
-            const qsizetype pos = bang - 1;
-            if (pos < 0 || !text.mid(pos).startsWith(u"<!-- ")) {
-                from = bang + 1;
-                continue;
+        HtmlScanner scanner;
+        qsizetype i = 0;
+        while (i < n) {
+            if (text[i] == QLatin1Char('<') && text.mid(i, 5) == QLatin1String("<!-- ")) {
+                const qsizetype nameStart = i + 5;
+                qsizetype e = nameStart;
+                while (e < n && text[e].unicode() >= 'A' && text[e].unicode() <= 'Z')
+                    ++e;
+                if (e > nameStart && text.mid(e, 4) == QLatin1String(" -->")) {
+                    const auto it = m_index.constFind(text.mid(nameStart, e - nameStart));
+                    if (it != m_index.cend()) {
+                        marks.push_back({i, e + 4, *it, scanner});
+                        i = e + 4;
+                        continue;
+                    }
+                }
             }
-            const qsizetype nameStart = pos + 5;
-            qsizetype e = nameStart;
-            while (e < n && text[e].unicode() >= 'A' && text[e].unicode() <= 'Z')
-                ++e;
-            if (e > nameStart && text.mid(e).startsWith(QLatin1String(" -->"))) {
-                const auto it = m_index.constFind(text.mid(nameStart, e - nameStart));
-                if (it != m_index.cend() && *it >= first)
-                    marks.push_back({pos, e + 4, *it});
-            }
-            // No placeholder starts inside "<!-- " or a name.
-            from = e;
+            i = scanner.read(text, i);
         }
         return marks;
     }
 
-    // Appends text with its marks filled; false once the page would pass
-    // the limit. The depth of the calls is bounded by the number of steps.
-    bool write(QStringView text, const std::vector<Mark> &marks)
+    bool room(qsizetype size) const { return size <= m_limit - m_out.size(); }
+
+    // Starts the escaped text once the first character needs an escape.
+    void startEscaping()
     {
-        qsizetype at = 0;
-        for (const Mark &m : marks) {
-            if (!append(text.mid(at, m.from - at)) || !writeStep(size_t(m.step)))
-                return false;
-            at = m.to;
+        if (!m_escaping) {
+            m_escaped = m_out;
+            m_escaping = true;
         }
-        return append(text.mid(at));
     }
 
-    bool writeStep(size_t i)
+    // HTML that the scanner reads on from where it stands.
+    bool putHtml(QStringView html, HtmlScanner &scanner)
     {
-        const Step &step = m_steps[i];
-        const int later = int(i) + 1;
-        if (!step.parts.empty()) {
-            // Each part is searched once it is in the page, while it is
-            // still at hand, rather than read once more beforehand.
-            for (const QString &part : step.parts) {
-                const qsizetype at = m_out.size();
-                if (part.size() > m_limit - at)
-                    return false;
-                m_out += part;
-                if (!settle(at, later, &part))
-                    return false;
-            }
-            return true;
-        }
-        if (!m_found[i]) {
-            m_marks[i] = find(step.value, later);
-            m_found[i] = true;
-        }
-        return write(step.value, m_marks[i]);
-    }
-
-    // Searches what was added to the page from at on for placeholders of
-    // the steps from later on. Only a piece that holds one is taken out
-    // again and written with them filled; source, when given, is that piece.
-    bool settle(qsizetype at, int later, const QString *source = nullptr)
-    {
-        const std::vector<Mark> marks = find(QStringView(m_out).mid(at), later);
-        if (marks.empty())
-            return true;
-        const QString piece = source ? *source : m_out.mid(at);
-        m_out.truncate(at);
-        return write(piece, marks);
-    }
-
-    bool append(QStringView piece)
-    {
-        if (piece.size() > m_limit - m_out.size())
+        if (!room(html.size()))
             return false;
-        m_out += piece;
+        if (m_escape && !PageEncoding::codePageHolds(html)) {
+            startEscaping();
+            PageEncoding::appendEscapedHtml(m_escaped, html, scanner);
+        } else if (m_escaping) {
+            m_escaped += html;
+        }
+        m_out += html;
         return true;
     }
 
+    // A text that stands in one place as a whole.
+    bool putText(QStringView text, HtmlScanner::Place place)
+    {
+        if (!room(text.size()))
+            return false;
+        if (m_escape && !PageEncoding::codePageHolds(text)) {
+            startEscaping();
+            PageEncoding::appendEscaped(m_escaped, text, place);
+        } else if (m_escaping) {
+            m_escaped += text;
+        }
+        m_out += text;
+        return true;
+    }
+
+    bool putValue(const Step &step, const HtmlScanner &before)
+    {
+        const HtmlScanner::Place place = before.place();
+        HtmlScanner scanner = before;
+        switch (step.kind) {
+        case ValueKind::Text:
+            return putText(PageText::plainTextFor(step.value, place), place);
+        case ValueKind::Markup:
+            if (place == HtmlScanner::Place::Text)
+                return putHtml(PageText::htmlMarkup(step.value), scanner);
+            return putText(PageText::plainTextFor(step.value, place), place);
+        case ValueKind::Fragment:
+            break;
+        }
+        if (step.parts.empty())
+            return putHtml(step.value, scanner);
+        bool held = true;
+        qsizetype size = 0;
+        for (const QString &part : step.parts) {
+            size += part.size();
+            held = held && (!m_escape || PageEncoding::codePageHolds(part));
+        }
+        if (!room(size))
+            return false;
+        if (held) {
+            for (const QString &part : step.parts)
+                putHtml(part, scanner);
+            return true;
+        }
+        // Read as one, since an element may go on from one part to the next.
+        QString whole;
+        whole.reserve(size);
+        for (const QString &part : step.parts)
+            whole += part;
+        return putHtml(whole, scanner);
+    }
+
     std::vector<Step> m_steps;
-    QString m_out;
-    std::vector<std::vector<Mark>> m_marks;
-    std::vector<bool> m_found;
     QHash<QStringView, int> m_index;
+    QString m_out;
+    // The page for the code page, made only once a character needs an escape.
+    QString m_escaped;
+    bool m_escape = false;
+    bool m_escaping = false;
     qsizetype m_limit = 0;
 };
 
 QString pageTooLargeText(qsizetype limit)
 {
     return QStringLiteral("Die Seite würde länger als %1 Millionen Zeichen und wird nicht erzeugt. "
-                          "Wahrscheinlich enthalten Texte des Quiz Platzhalter der Vorlage wie \"<!-- FIELDS -->\", "
-                          "die sich gegenseitig vervielfachen.")
+                          "Bitte kürzen Sie die längsten Texte des Quiz.")
         .arg(limit / (1024 * 1024));
 }
 
@@ -242,7 +281,6 @@ QString pageTooLargeText(qsizetype limit)
 
 using namespace Handoff;
 using PageText::htmlAttribute;
-using PageText::htmlMarkup;
 using PageText::htmlText;
 
 PageGenerator::PageGenerator(const Quiz &quiz)
@@ -280,21 +318,24 @@ bool PageGenerator::loadTemplate(QString *text, QString *error) const
     return true;
 }
 
-bool PageGenerator::generate(QString *result, QString *error)
+bool PageGenerator::generate(QString *result, QString *error, QByteArray *bytes)
 {
     m_failure = Failure::None;
     try {
-        QString templ, page;
+        QString templ, page, codePage;
         if (!loadTemplate(&templ, error)) {
             m_failure = Failure::Template;
             return false;
         }
-        if (!fillTemplate(templ, &page)) {
+        const bool utf8 = TextCodec::namesUtf8(m_quiz.text(SettingKey::encoding));
+        if (!fillTemplate(templ, &page, bytes && !utf8 ? &codePage : nullptr)) {
             m_failure = Failure::TooLarge;
             if (error)
                 *error = pageTooLargeText(m_maxPageChars);
             return false;
         }
+        if (bytes)
+            *bytes = utf8 ? page.toUtf8() : TextCodec::toCodePage(codePage);
         *result = std::move(page);
         return true;
     } catch (const std::bad_alloc &) {
@@ -305,7 +346,7 @@ bool PageGenerator::generate(QString *result, QString *error)
     }
 }
 
-bool PageGenerator::fillTemplate(const QString &templ, QString *page)
+bool PageGenerator::fillTemplate(const QString &templ, QString *page, QString *codePage)
 {
     const Quiz &q = m_quiz;
     auto t = [&q](SettingKey key) { return q.text(key); };
@@ -316,7 +357,10 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page)
     // of the questions depend on the questions alone.
     std::vector<Step> steps;
     steps.reserve(44);
-    auto fill = [&steps](const char *name, const QString &value) { steps.push_back({QLatin1String(name), value, true}); };
+    auto fill = [&steps](const char *name, const QString &value) { steps.push_back({QLatin1String(name), ValueKind::Fragment, value, true}); };
+    // The author's texts, written for the place of their placeholder.
+    auto text = [&steps](const char *name, const QString &value) { steps.push_back({QLatin1String(name), ValueKind::Text, value, true}); };
+    auto markup = [&steps](const char *name, const QString &value) { steps.push_back({QLatin1String(name), ValueKind::Markup, value, true}); };
     // The checks and the hidden fields in one pass, and the question rows,
     // made before the page.
     PageParts checks, types, counts, texts, rights, allAnswers, rows;
@@ -324,28 +368,33 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page)
     hiddenFields(types, counts, texts, rights, allAnswers, checks);
     checks.text() += formScriptEnd();
     questionRows(rows);
-    auto fillMade = [&steps](const char *name, PageParts &parts) { steps.push_back({QLatin1String(name), QString(), true, parts.take()}); };
-    auto skip = [&steps](const char *name) { steps.push_back({QLatin1String(name), QString(), false}); };
+    auto fillMade = [&steps](const char *name, PageParts &parts) {
+        steps.push_back({QLatin1String(name), ValueKind::Fragment, QString(), true, parts.take()});
+    };
+    auto skip = [&steps](const char *name) { steps.push_back({QLatin1String(name), ValueKind::Fragment, QString(), false}); };
+    // Texts that the browser sends back to the quiz script as they stand.
+    const bool utf8 = TextCodec::namesUtf8(t(SettingKey::encoding));
+    auto sent = [utf8](const QString &value) { return sentFieldText(value, utf8); };
 
     fill("CSS", styleSheet());
     fillMade("JSCRIPT", checks);
     fill("SETTINGS", scrambledFlag(f(SettingKey::chkShowAuswertung)));
-    fill("TITLE", htmlAttribute(t(SettingKey::edtFormTitel)));
-    fill("ENCODING", t(SettingKey::encoding));
-    fill("FORMMAIL", htmlAttribute(formMailer()));
+    text("TITLE", t(SettingKey::edtFormTitel));
+    text("ENCODING", t(SettingKey::encoding));
+    text("FORMMAIL", formMailer());
     fill("ERRORPAGES", errorPageFields() + m_extraHiddenFields);
-    fill("TEXTAUSWERTHEAD", htmlAttribute(t(SettingKey::edtAuswertungHeader)));
+    text("TEXTAUSWERTHEAD", sent(t(SettingKey::edtAuswertungHeader)));
     fill("TEXTAUSWERT", base64(encodeText(QString(t(SettingKey::memoAuswertung)).replace(CRLF, lineBreakMarker()))));
-    fill("BGCOLOR", t(SettingKey::edtHGColor));
-    fill("TABLECOLOR", t(SettingKey::edtTabColor));
-    fill("TEXTCOLOR", t(SettingKey::edtTextColor));
-    fill("HEADINGCOLOR", t(SettingKey::edtHeaderColor));
-    fill("HEADINGFONT", t(SettingKey::cboFontHeader));
-    fill("HEADINGFONTSIZE", t(SettingKey::edtSizeHeader));
-    fill("NORMALFONT", t(SettingKey::cboFontForm));
-    fill("NORMALFONTSIZE", t(SettingKey::edtSizeForm));
-    fill("TABLEWIDTH", htmlAttribute(t(SettingKey::edtTabWidth)));
-    fill("TITLETAG", htmlText(t(SettingKey::edtFormTitel)));
+    text("BGCOLOR", t(SettingKey::edtHGColor));
+    text("TABLECOLOR", t(SettingKey::edtTabColor));
+    text("TEXTCOLOR", t(SettingKey::edtTextColor));
+    text("HEADINGCOLOR", t(SettingKey::edtHeaderColor));
+    text("HEADINGFONT", t(SettingKey::cboFontHeader));
+    text("HEADINGFONTSIZE", t(SettingKey::edtSizeHeader));
+    text("NORMALFONT", t(SettingKey::cboFontForm));
+    text("NORMALFONTSIZE", t(SettingKey::edtSizeForm));
+    text("TABLEWIDTH", t(SettingKey::edtTabWidth));
+    text("TITLETAG", t(SettingKey::edtFormTitel));
     fill("QUESTIONCOUNT", QString::number(q.questions().count()));
     fillMade("QUESTIONTYP", types);
     fillMade("QUESTIONANSWERCOUNT", counts);
@@ -358,7 +407,7 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page)
     fill("SHOWUSERANSWERS", boolText(f(SettingKey::chkShowUserAnswers)));
     fill("CHKSHOWUSERCORRECTANSWERS", boolText(f(SettingKey::chkShowUserCorrectAnswers)));
     fill("SHOWPICDIAGRAMM", boolText(f(SettingKey::chkShowPicDiagramm)));
-    fill("SUBJECT", htmlAttribute(t(SettingKey::edtBetreff)));
+    text("SUBJECT", sent(t(SettingKey::edtBetreff)));
     fill("ADMIN", scrambledBase64(encodeText(t(SettingKey::edtEMail))));
     fill("FORMID", newFormId());
     fill("SETTINGSC", scrambledBase64(boolText(f(SettingKey::chkCaptcha))));
@@ -366,9 +415,9 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page)
         fill("CAPTCHA", captchaBlock());
     else
         skip("CAPTCHA");
-    fill("BEITE", htmlAttribute(t(SettingKey::edtTabWidth)));
-    fill("FORMTITLE", htmlText(t(SettingKey::edtFormTitel)));
-    fill("EINLEITUNGTEXT", htmlMarkup(t(SettingKey::memoEinleitung)));
+    text("BEITE", t(SettingKey::edtTabWidth));
+    text("FORMTITLE", t(SettingKey::edtFormTitel));
+    markup("EINLEITUNGTEXT", t(SettingKey::memoEinleitung));
     fillMade("FIELDS", rows);
     if (f(SettingKey::chkShowAdress) && f(SettingKey::rdBegin))
         fill("INPUTF", addressBlock());
@@ -378,9 +427,9 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page)
         fill("INPUTD", addressBlock());
     else
         skip("INPUTD");
-    fill("TEXTENDE", htmlMarkup(t(SettingKey::memoTextEnde)));
-    fill("SENDBUTTON", htmlAttribute(t(SettingKey::edtSendenButton)));
-    fill("RESETBUTTON", htmlAttribute(t(SettingKey::edtCancelButton)));
+    markup("TEXTENDE", t(SettingKey::memoTextEnde));
+    text("SENDBUTTON", t(SettingKey::edtSendenButton));
+    text("RESETBUTTON", t(SettingKey::edtCancelButton));
     if (f(SettingKey::chkPrintButton))
         fill("PRINTBUTTON",
              QStringLiteral("<input type=\"button\" name=\"print\" value=\"") + htmlAttribute(t(SettingKey::edtPrint)) +
@@ -390,32 +439,33 @@ bool PageGenerator::fillTemplate(const QString &templ, QString *page)
     fill("CLASS", f(SettingKey::cboStandardButton) ? QString() : QStringLiteral("class=\"button\""));
 
     PageFiller filler(std::move(steps));
-    return filler.fill(templ, m_maxPageChars, page);
+    return filler.fill(templ, m_maxPageChars, page, codePage);
 }
 
 QString PageGenerator::styleSheet() const
 {
     const Quiz &q = m_quiz;
-    auto t = [&q](SettingKey key) { return q.text(key); };
+    // The author's texts cannot end the style element.
+    auto t = [&q](SettingKey key) { return PageText::plainTextFor(q.text(key), HtmlScanner::Place::Style); };
     RgbToHtml conv;
     auto color = [&](const char *button) {
         conv.setColor(q.color(QLatin1String(button)));
         return conv.text();
     };
-    const QString bodyFont = widenedBodyFont(t(SettingKey::cboFontForm));
-    const QString bodySize = QString::number(numberOf(t(SettingKey::edtSizeForm)));
+    const QString bodyFont = PageText::plainTextFor(widenedBodyFont(q.text(SettingKey::cboFontForm)), HtmlScanner::Place::Style);
+    const QString bodySize = QString::number(numberOf(q.text(SettingKey::edtSizeForm)));
 
     QString s;
     s += QStringLiteral("<style>") + CRLF;
     s += QStringLiteral("<!--") + CRLF;
     s += QStringLiteral("body { background-color:#") + color("cboBGColor") + QStringLiteral("; ");
-    if (!t(SettingKey::edtBGPicture).isEmpty())
-        s += QStringLiteral("background-image:url(") + cssUrl(t(SettingKey::edtBGPicture)) + QStringLiteral("); }");
+    if (!q.text(SettingKey::edtBGPicture).isEmpty())
+        s += QStringLiteral("background-image:url(") + cssUrl(q.text(SettingKey::edtBGPicture)) + QStringLiteral("); }");
     else
         s += QStringLiteral(" }");
     s += CRLF;
     s += QStringLiteral("h1 { color:#") + color("cboHeadingColor") + QStringLiteral("; font-family:") + t(SettingKey::cboFontHeader) +
-         QStringLiteral("; font-size:") + QString::number(numberOf(t(SettingKey::edtSizeHeader))) + QStringLiteral("pt; }") + CRLF;
+         QStringLiteral("; font-size:") + QString::number(numberOf(q.text(SettingKey::edtSizeHeader))) + QStringLiteral("pt; }") + CRLF;
     const QString textColor = color("cboTextColor");
     s += QStringLiteral("p,li { color:#") + textColor + QStringLiteral("; font-family:") + bodyFont + QStringLiteral("; font-size:") +
          bodySize + QStringLiteral("pt; }") + CRLF;
@@ -608,7 +658,8 @@ void PageGenerator::countField(QString &out, const Question &q, int k) const
 void PageGenerator::textField(QString &out, const Question &q, int k) const
 {
     // Escaped for the attribute, so that the browser sends the text as typed.
-    appendHiddenField(out, QLatin1String("beschrFrage") + QString::number(k), PageText::htmlEscaped(q.caption));
+    appendHiddenField(out, QLatin1String("beschrFrage") + QString::number(k),
+                      PageText::htmlEscaped(sentFieldText(q.caption, TextCodec::namesUtf8(m_quiz.text(SettingKey::encoding)))));
 }
 
 void PageGenerator::rightAnswerField(QString &out, const Question &q, int k) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -8,8 +9,7 @@ class Quiz;
 
 // A long fragment of the page in parts of a bounded size, so that no large
 // block is grown and copied while it is built. A part ends only where the
-// generator has written a whole line and a new line begins, so no
-// placeholder of the template spans two parts.
+// generator has written a whole line and a new line begins.
 class PageParts
 {
 public:
@@ -53,7 +53,8 @@ public:
     }
 
     // The longest page that is built, in characters: no quiz comes near it,
-    // but texts holding placeholders of later steps can multiply the page.
+    // but very long texts, which the template may show several times and
+    // their escaping may lengthen, can.
     static constexpr qsizetype kMaxPageChars = 32 * 1024 * 1024;
     // A lower limit, for the fuzz harness, whose sanitizers make each
     // character slow.
@@ -61,10 +62,13 @@ public:
 
     enum class Failure { None, Template, TooLarge, OutOfMemory };
 
-    // The complete page, every line break CR LF. On failure it returns false, page is untouched and
+    // The complete page, every line break CR LF, and with bytes the page in
+    // the quiz's encoding: UTF-8 when its encoding names UTF-8, otherwise
+    // the 8-bit code page with every character it cannot hold escaped for
+    // the place where it stands. On failure it returns false, page is untouched and
     // error holds the reason: for Failure::Template the template's path and
     // the system's text, otherwise a German message to show as it is.
-    bool generate(QString *page, QString *error = nullptr);
+    bool generate(QString *page, QString *error = nullptr, QByteArray *bytes = nullptr);
     // Why the last generate() failed.
     Failure failure() const { return m_failure; }
     // The template read as 8-bit text, every line followed by CR LF.
@@ -112,7 +116,7 @@ private:
     // The check of a required question; nothing for the others.
     void checkField(QString &out, const class Question &q, int k) const;
     void eachQuestion(PageParts &out, void (PageGenerator::*field)(QString &, const class Question &, int) const) const;
-    bool fillTemplate(const QString &templ, QString *page);
+    bool fillTemplate(const QString &templ, QString *page, QString *codePage);
     QString parts(void (PageGenerator::*fragment)(PageParts &) const) const
     {
         PageParts out;

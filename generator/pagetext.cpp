@@ -1,5 +1,12 @@
 #include "pagetext.h"
 
+#include "htmlscanner.h"
+
+#include <QHash>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace PageText {
 
 namespace {
@@ -31,6 +38,66 @@ bool startsTag(const QString &text, qsizetype i)
         return false;
     const QChar next = text[i + 1];
     return isAsciiLetter(next) || next == QLatin1Char('/') || next == QLatin1Char('!') || next == QLatin1Char('?');
+}
+
+// The name of the raw-text element whose start tag begins at i, in lower
+// case; empty for any other tag.
+QString rawElementAt(QStringView s, qsizetype i)
+{
+    static const QString names[] = {QStringLiteral("script"),  QStringLiteral("style"),    QStringLiteral("textarea"),
+                                    QStringLiteral("title"),   QStringLiteral("xmp"),      QStringLiteral("plaintext"),
+                                    QStringLiteral("iframe"),  QStringLiteral("noembed"),  QStringLiteral("noframes"),
+                                    QStringLiteral("noscript")};
+    if (i + 1 >= s.size() || !isAsciiLetter(s[i + 1]))
+        return {};
+    for (const QString &name : names) {
+        const qsizetype after = i + 1 + name.size();
+        if (after < s.size() && s.mid(i + 1, name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
+            (s[after] == QLatin1Char('>') || s[after] == QLatin1Char('/') || s[after].isSpace()))
+            return name;
+    }
+    return {};
+}
+
+// Whether the start tag at i ends with its ">" within s.
+bool tagEnds(QStringView s, qsizetype i)
+{
+    HtmlScanner scanner;
+    qsizetype at = scanner.read(s, i);
+    while (at < s.size() && !scanner.inText() && !scanner.inRawElement())
+        at = scanner.read(s, at);
+    return scanner.inText() || scanner.inRawElement();
+}
+
+// The end of the script element whose start tag begins at i, or -1. The
+// states in which a script that did not end was read at each place are kept
+// in doomed: another script read in the same state at the same place cannot
+// end either, so that many scripts without an end take linear time.
+qsizetype scriptEnd(QStringView s, qsizetype i, std::vector<quint32> &doomed)
+{
+    const qsizetype n = s.size();
+    HtmlScanner scanner;
+    qsizetype at = scanner.read(s, i);
+    while (at < n && !scanner.inText() && !scanner.inRawElement())
+        at = scanner.read(s, at);
+    std::vector<std::pair<qsizetype, int>> visited;
+    while (at < n && scanner.inRawElement()) {
+        const int state = scanner.state();
+        if (!doomed.empty() && (doomed[size_t(at)] & (1u << state)))
+            break;
+        visited.emplace_back(at, state);
+        at = scanner.read(s, at);
+    }
+    // The end tag, from its name to its ">".
+    while (at < n && !scanner.inText() && !scanner.inRawElement())
+        at = scanner.read(s, at);
+    if (scanner.inText())
+        return at;
+    if (doomed.empty())
+        doomed.resize(size_t(n) + 1, 0);
+    for (const auto &[place, state] : visited)
+        doomed[size_t(place)] |= 1u << state;
+    return -1;
 }
 
 // Builds the escaped form of a text run by run: the stretches between the
@@ -125,49 +192,82 @@ QString htmlEscaped(const QString &text)
 
 QString htmlMarkup(const QString &text)
 {
-    const QString open = QStringLiteral("<!--");
     // Most texts hold no "<" at all; the search for one character is fast.
     if (!text.contains(QLatin1Char('<')))
         return text;
-    qsizetype at = text.indexOf(open);
-    while (at >= 0) {
-        // "<!-->" and "<!--->" are whole comments; otherwise "-->" or "--!>" closes.
-        qsizetype end = text.indexOf(QStringLiteral("-->"), at + 2);
-        if (end >= 0)
-            end += 3;
-        const qsizetype bang = text.indexOf(QStringLiteral("--!>"), at + 4);
-        if (bang >= 0 && (end < 0 || bang + 4 < end))
-            end = bang + 4;
-        if (end < 0) {
-            // Nothing closes from here on, so every "<!--" left would open a comment.
-            QString rest = text.mid(at);
-            rest.replace(open, QStringLiteral("&lt;!--"));
-            return text.left(at) + rest;
+    const QStringView s(text);
+    const qsizetype n = s.size();
+    // Every tag and comment ends with ">": one that starts after the last
+    // ">" cannot end. The same holds for a comment once one did not end,
+    // and for an element whose end tag was missing once (not for a script,
+    // whose "<!--" and "<script" change which end tag counts).
+    const qsizetype lastClose = text.lastIndexOf(QLatin1Char('>'));
+    qsizetype openCommentFrom = n;
+    QHash<QString, qsizetype> unendedElementFrom;
+    std::vector<quint32> doomedScript;
+    RunCopy out(text);
+    qsizetype i = 0;
+    while (i < n) {
+        if (s[i] != QLatin1Char('<') || !HtmlScanner::opensConstruct(s, i)) {
+            ++i;
+            continue;
         }
-        at = text.indexOf(open, end);
+        qsizetype end = -1;
+        const bool comment = s.mid(i, 4) == QLatin1String("<!--");
+        const bool shortComment = comment && (s.mid(i + 4, 1) == QLatin1String(">") || s.mid(i + 4, 2) == QLatin1String("->"));
+        const QString element = rawElementAt(s, i);
+        const auto unended = unendedElementFrom.constFind(element);
+        const bool known = i > lastClose || (comment && !shortComment && i > openCommentFrom) ||
+                           (!element.isEmpty() && unended != unendedElementFrom.cend() && i > *unended);
+        if (!known)
+            end = element == QLatin1String("script") ? scriptEnd(s, i, doomedScript) : HtmlScanner::constructEnd(s, i);
+        if (end >= 0) {
+            i = end;
+            continue;
+        }
+        if (comment && !shortComment)
+            openCommentFrom = std::min(openCommentFrom, i);
+        // A start tag that ends while its element does not.
+        if (!element.isEmpty() && element != QLatin1String("script") && tagEnds(s, i))
+            unendedElementFrom.insert(element, std::min(unendedElementFrom.value(element, n), i));
+        // Written so that it shows, and the text after it is read as text.
+        out.replace(i, i + 1, u"&lt;");
+        ++i;
     }
-    return text;
+    return out.result();
 }
 
 QString markupAsAttribute(const QString &markup)
 {
+    // The text as the browser shows the markup once it is in the page.
+    const QString html = htmlMarkup(markup);
+    const QStringView s(html);
     QString out;
-    out.reserve(markup.size());
-    for (qsizetype i = 0; i < markup.size(); ++i) {
-        const QChar c = markup[i];
-        if (c == QLatin1Char('<') && startsTag(markup, i)) {
-            const qsizetype close = markup.indexOf(QLatin1Char('>'), i);
-            if (close < 0)
-                break;
-            i = close;
-        } else if (c == QLatin1Char('"')) {
-            out += QStringLiteral("&quot;");
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (!out.endsWith(QLatin1Char(' ')))
-                out += QLatin1Char(' ');
-        } else {
-            out += c;
+    out.reserve(html.size());
+    HtmlScanner scanner;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const bool text = scanner.inText();
+        // The content of a textarea and an xmp element shows, that of the
+        // other raw-text elements (script, style, title, ...) does not.
+        const bool shownRaw = scanner.inRawElement() &&
+                              (scanner.rawElement() == QLatin1String("textarea") || scanner.rawElement() == QLatin1String("xmp"));
+        const bool literal = shownRaw && scanner.rawElement() == QLatin1String("xmp");
+        const qsizetype next = scanner.read(s, i);
+        const bool stays = text ? scanner.inText() : shownRaw && scanner.inRawElement();
+        if (next == i + 1 && stays) {
+            const QChar c = s[i];
+            if (c == QLatin1Char('"'))
+                out += QStringLiteral("&quot;");
+            else if (c == QLatin1Char('&') && literal)
+                out += QStringLiteral("&amp;");
+            else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                if (!out.endsWith(QLatin1Char(' ')))
+                    out += QLatin1Char(' ');
+            } else
+                out += c;
         }
+        i = next;
     }
     return out.trimmed();
 }
@@ -211,6 +311,62 @@ QString jsString(const QString &text)
         }
     }
     return out.result();
+}
+
+QString plainTextFor(const QString &text, HtmlScanner::Place place)
+{
+    using Place = HtmlScanner::Place;
+    auto each = [&text](auto replacement) {
+        RunCopy out(text);
+        const QChar *p = text.constData();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (const QStringView r = replacement(p[i].unicode()); !r.isNull())
+                out.replace(i, i + 1, r);
+        return out.result();
+    };
+    switch (place) {
+    case Place::Text:
+    case Place::EscapableRawText:
+    case Place::RawText:
+        return htmlText(text);
+    case Place::DoubleQuoted:
+        return htmlAttribute(text);
+    case Place::SingleQuoted:
+        return htmlAttribute(text).replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    case Place::Tag:
+        return each([](char16_t c) -> QStringView {
+            switch (c) {
+            case u' ': return u"&#32;";
+            case u'\t': return u"&#9;";
+            case u'\n': return u"&#10;";
+            case u'\r': return u"&#13;";
+            case u'\f': return u"&#12;";
+            case u'"': return u"&#34;";
+            case u'&': return u"&#38;";
+            case u'\'': return u"&#39;";
+            case u'/': return u"&#47;";
+            case u'<': return u"&#60;";
+            case u'=': return u"&#61;";
+            case u'>': return u"&#62;";
+            case u'`': return u"&#96;";
+            default: return {};
+            }
+        });
+    case Place::Script:
+        return jsString(text).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    case Place::Style:
+        return each([](char16_t c) -> QStringView { return c == u'<' ? QStringView(u"\\3C ") : QStringView(); });
+    case Place::Comment:
+        return each([](char16_t c) -> QStringView {
+            return c == u'-' ? QStringView(u"&#45;") : c == u'>' ? QStringView(u"&gt;") : QStringView();
+        });
+    }
+    return text;
+}
+
+QString markupFor(const QString &text, HtmlScanner::Place place)
+{
+    return place == HtmlScanner::Place::Text ? htmlMarkup(text) : plainTextFor(text, place);
 }
 
 } // namespace PageText

@@ -5,6 +5,8 @@
 #include "pagetext.h"
 #include "singlechoicequestion.h"
 
+#include <functional>
+
 using PageText::CRLF;
 using PageText::FieldClass;
 using PageText::htmlAttribute;
@@ -51,34 +53,65 @@ QString alertLine(const Question &q, const QString &standardText)
     return standardText + CRLF;
 }
 
+// The id of the question text, which names the question's inputs.
+QString captionIdOf(const QString &n)
+{
+    return QStringLiteral("Frage") + n + QStringLiteral("_text");
+}
+
 void appendFreeTextRows(QString &out, const FreeTextQuestion &q, bool css, int number)
 {
     const QString c = css ? FieldClass : QString();
     const QString n = QString::number(number);
-    // Every field is named by the question text.
-    const QString captionId = QStringLiteral("Frage") + n + QStringLiteral("_text");
+    // Every field is named by the question text; of several, each also by
+    // its place, from a hidden text.
+    const QString captionId = captionIdOf(n);
     appendFrameStart(out, q, q.answers.isEmpty() ? QString() : captionId);
     const QString size = htmlAttribute(q.fieldSize);
     const QString length = htmlAttribute(q.maxLength);
+    const QString count = QString::number(q.answers.size());
     for (int j = 0; j < q.answers.size(); ++j) {
-        out += QStringLiteral("<input") + c + QStringLiteral(" name=\"Frage") + n + QLatin1Char('_') + QString::number(j) +
-               QStringLiteral("\" size=\"") + size + QStringLiteral("\" maxlength=\"") + length +
-               QStringLiteral("\" type=\"text\" aria-labelledby=\"") + captionId + QStringLiteral("\"><br>") + CRLF;
+        const QString name = QStringLiteral("Frage") + n + QLatin1Char('_') + QString::number(j);
+        out += QStringLiteral("<input") + c + QStringLiteral(" name=\"") + name + QStringLiteral("\" size=\"") + size +
+               QStringLiteral("\" maxlength=\"") + length + QStringLiteral("\" type=\"text\" aria-labelledby=\"") + captionId;
+        if (q.answers.size() > 1) {
+            const QString placeId = name + QStringLiteral("_nr");
+            out += QLatin1Char(' ') + placeId + QStringLiteral("\"><span id=\"") + placeId + QStringLiteral("\" hidden>Antwort ") +
+                   QString::number(j + 1) + QStringLiteral(" von ") + count + QStringLiteral("</span><br>") + CRLF;
+        } else {
+            out += QStringLiteral("\"><br>") + CRLF;
+        }
     }
     appendFrameEnd(out, q);
+}
+
+// The options of a choice question, one line each, as a group named by the
+// question text (role "radiogroup" or "group"); the group adds no space.
+void appendOptions(QString &out, const ChoiceQuestion &q, const QString &captionId, const char *role,
+                   const std::function<QString(int)> &input)
+{
+    if (q.options.empty())
+        return;
+    out += QStringLiteral("<div role=\"") + QLatin1String(role) + QStringLiteral("\" aria-labelledby=\"") + captionId +
+           QStringLiteral("\">") + CRLF;
+    for (int j = 0; j < int(q.options.size()); ++j) {
+        // The option text is the input's label: clicking it chooses the option.
+        out += QStringLiteral("<label>") + input(j) + QLatin1Char(' ') + htmlMarkup(q.options[size_t(j)].text) +
+               QStringLiteral("</label><br>") + CRLF;
+    }
+    out += QStringLiteral("</div>") + CRLF;
 }
 
 void appendMultipleChoiceRows(QString &out, const MultipleChoiceQuestion &q, bool css, int number)
 {
     const QString c = css ? FieldClass : QString();
     const QString n = QString::number(number);
-    appendFrameStart(out, q);
-    for (int j = 0; j < int(q.options.size()); ++j) {
-        // The option text is the box's label: clicking it ticks the box.
-        out += QStringLiteral("<label><input") + c + QStringLiteral(" type=\"checkbox\" name=\"Frage") + n + QLatin1Char('_') +
-               QString::number(j) + QStringLiteral("\" value=\"set\"> ") + htmlMarkup(q.options[size_t(j)].text) +
-               QStringLiteral("</label><br>") + CRLF;
-    }
+    const QString captionId = captionIdOf(n);
+    appendFrameStart(out, q, q.options.empty() ? QString() : captionId);
+    appendOptions(out, q, captionId, "group", [&](int j) -> QString {
+        return QStringLiteral("<input") + c + QStringLiteral(" type=\"checkbox\" name=\"Frage") + n + QLatin1Char('_') + QString::number(j) +
+               QStringLiteral("\" value=\"set\">");
+    });
     appendFrameEnd(out, q);
 }
 
@@ -86,12 +119,12 @@ void appendSingleChoiceRows(QString &out, const SingleChoiceQuestion &q, bool cs
 {
     const QString c = css ? FieldClass : QString();
     const QString n = QString::number(number);
-    appendFrameStart(out, q);
-    for (int j = 0; j < int(q.options.size()); ++j) {
-        // The option text is the button's label: clicking it chooses the option.
-        out += QStringLiteral("<label><input") + c + QStringLiteral(" type=\"radio\" name=\"Frage") + n + QStringLiteral("\" value=\"") +
-               QString::number(j) + QStringLiteral("\"> ") + htmlMarkup(q.options[size_t(j)].text) + QStringLiteral("</label><br>") + CRLF;
-    }
+    const QString captionId = captionIdOf(n);
+    appendFrameStart(out, q, q.options.empty() ? QString() : captionId);
+    appendOptions(out, q, captionId, "radiogroup", [&](int j) -> QString {
+        return QStringLiteral("<input") + c + QStringLiteral(" type=\"radio\" name=\"Frage") + n + QStringLiteral("\" value=\"") +
+               QString::number(j) + QStringLiteral("\">");
+    });
     appendFrameEnd(out, q);
 }
 
@@ -142,6 +175,7 @@ void appendSingleChoiceCheck(QString &out, const SingleChoiceQuestion &q, int nu
         out += QStringLiteral("  if (!") + field + QStringLiteral(".checked)") + CRLF;
         out += QStringLiteral("  {") + CRLF;
         out += alert;
+        out += QStringLiteral("    ") + field + QStringLiteral(".focus();") + CRLF;
         out += QStringLiteral("    return (false);") + CRLF;
         out += QStringLiteral("  }") + CRLF + CRLF;
         return;
@@ -155,6 +189,8 @@ void appendSingleChoiceCheck(QString &out, const SingleChoiceQuestion &q, int nu
     out += QStringLiteral("  if (!Option)") + CRLF;
     out += QStringLiteral("  {") + CRLF;
     out += alert;
+    // The focus goes to the first option, as with the other kinds.
+    out += QStringLiteral("    ") + field + QStringLiteral("[0].focus();") + CRLF;
     out += QStringLiteral("    return (false);") + CRLF;
     out += QStringLiteral("  }") + CRLF + CRLF;
 }

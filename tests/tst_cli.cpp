@@ -513,12 +513,11 @@ void TestCli::refusedInputs_data()
         << QStringLiteral("tiefer als 256 Ebenen") << QString();
     QTest::newRow("build from an endless device") << QStringList{"build", "/dev/zero", "-o", "neu.pvx"} << QByteArray()
                                                   << QStringLiteral("Die JSON-Daten sind größer als 32 MB.") << QStringLiteral("neu.pvx");
-    // An encoding (which goes into the page as it stands) whose copies of a
-    // later step's placeholder multiply a long introduction.
-    QTest::newRow("export of chained placeholders")
+    // A title of 10 million characters that the page holds three times,
+    // each "<" of it written as "&lt;" in the heading and the title.
+    QTest::newRow("export of a page over the limit")
         << QStringList{"export", "p.pvx"}
-        << project("    <memoEinleitung>" + QByteArray(1 << 20, 'x') + "</memoEinleitung>\n"
-                   "    <encoding>" + QByteArray("&lt;!-- EINLEITUNGTEXT --&gt;").repeated(70) + "</encoding>\n")
+        << project("    <edtFormTitel>" + QByteArray("&lt;a").repeated(5 << 20) + "</edtFormTitel>\n")
         << QStringLiteral("Die Seite würde länger als 32 Millionen Zeichen") << QStringLiteral("p.htm");
 }
 

@@ -43,6 +43,9 @@ void TestHandoff::textRule_data()
     QTest::newRow("Greek") << QStringLiteral("\u03a9mega") << QStringLiteral("&#937;mega") << QStringLiteral("MTQuJCAsenJwdg==");
     QTest::newRow("outside the BMP") << QStringLiteral("a\U0001F600") << QStringLiteral("a&#128512;")
                                      << QStringLiteral("djE0JiUvIiYlLA==");
+    // U+FEFF is a character like any other here, not a byte-order mark.
+    QTest::newRow("zero-width no-break space") << QStringLiteral("a\ufeffb") << QStringLiteral("a&#65279;b")
+                                               << QStringLiteral("djE0ISIlIC4sdQ==");
     QTest::newRow("a literal &# is escaped") << QStringLiteral("&#65; bleibt") << QStringLiteral("&#38;#65; bleibt")
                                             << QStringLiteral("MTQkLyw0ISIsN3V7cn51Yw==");
     QTest::newRow("& alone and # alone stay") << QStringLiteral("A & B #1") << QStringLiteral("A & B #1") << QStringLiteral("VjcxN1U3NCY=");

@@ -77,7 +77,7 @@ private slots:
     void deepTreeIsFreed();
     void unreadableFiles_data();
     void unreadableFiles();
-    void chainedPlaceholdersAreStopped();
+    void chainedPlaceholdersStayAsTyped();
     void failedSyncKeepsTheOldFile_data();
     void failedSyncKeepsTheOldFile();
     void outOfMemoryIsAnError_data();
@@ -202,11 +202,10 @@ void TestHostileFiles::unreadableFiles()
     QCOMPARE(FormMailers::readDropDownEntries(path), QStringList());
 }
 
-// Settings that go into the page as they stand (colours, fonts, sizes) and
-// each hold many copies of the next step's placeholder would make a page of
-// 12^7 copies: the generation stops with a message, and stops soon (a
-// stalled generation would reach the test's time-out).
-void TestHostileFiles::chainedPlaceholdersAreStopped()
+// Settings that each hold many copies of the next step's placeholder once
+// made a page of 12^7 copies. A value is never searched for placeholders:
+// each shows as typed, and the page is built at once.
+void TestHostileFiles::chainedPlaceholdersStayAsTyped()
 {
     const struct {
         SettingKey key;
@@ -226,19 +225,10 @@ void TestHostileFiles::chainedPlaceholdersAreStopped()
 
     PageGenerator generator(quiz);
     generator.setTemplatePath(templ);
-    QString page = QStringLiteral("vorige Seite");
+    QString page;
     QString error;
-    QVERIFY(!generator.generate(&page, &error));
-    QCOMPARE(generator.failure(), PageGenerator::Failure::TooLarge);
-    QCOMPARE(page, QStringLiteral("vorige Seite"));
-    QVERIFY2(error.startsWith(QStringLiteral("Die Seite würde länger als 32 Millionen Zeichen")), qPrintable(error));
-
-    // Two copies each stay below the limit: the page is built, with every copy.
-    for (const auto &link : chain)
-        quiz.setText(link.key, QStringLiteral("<!-- %1 -->").arg(QLatin1String(link.next)).repeated(2));
-    quiz.setText(SettingKey::edtSizeForm, QStringLiteral("x"));
     QVERIFY2(generator.generate(&page, &error), qPrintable(error));
-    QCOMPARE(page, QStringLiteral("<p>") + QString(1 << 7, QLatin1Char('x')) + QStringLiteral("</p>\r\n"));
+    QCOMPARE(page, QStringLiteral("<p>") + QStringLiteral("&lt;!-- TABLECOLOR -->").repeated(12) + QStringLiteral("</p>\r\n"));
 }
 
 void TestHostileFiles::failedSyncKeepsTheOldFile_data()

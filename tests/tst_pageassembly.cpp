@@ -32,6 +32,8 @@ private slots:
     void placeholders_data();
     void placeholders();
     void placeholderInLongFragment();
+    void placeOfPlaceholder_data();
+    void placeOfPlaceholder();
     void utf8BytesAreThoseOfTheText_data();
     void utf8BytesAreThoseOfTheText();
     void missingTemplate_data();
@@ -80,14 +82,6 @@ static const QString kEmptyScript = QStringLiteral("<script type=\"text/javascri
                                                    "{\r\n"
                                                    "\r\n"
                                                    " return(true); }//--></script>\r\n");
-
-// The rows of a free-text question "F" with one field, as question 1.
-static const QString kFieldRows = QStringLiteral("<tr>\r\n"
-                                                 "<td class=\"link\"><b id=\"Frage1_text\">F</b><br>\r\n"
-                                                 "<input name=\"Frage1_0\" size=\"15\" maxlength=\"100\" type=\"text\" aria-labelledby=\"Frage1_text\"><br>\r\n"
-                                                 "<hr height=\"1\" width=\"100%\">\r\n"
-                                                 "\t</td>\r\n"
-                                                 "</tr>\r\n");
 
 void TestPageAssembly::placeholders_data()
 {
@@ -146,41 +140,29 @@ void TestPageAssembly::placeholders_data()
                                                           "<hr height=\"1\" width=\"100%\"></td>\r\n"
                                                           "</tr>\r\n");
 
-    // An HTML text holding a later step's placeholder gets it replaced; one
-    // holding an earlier step's keeps it as text. The title is plain text:
-    // shown as typed, a placeholder in it included.
-    QTest::newRow("introduction holding FIELDS gets the rows")
+    // A value is never searched for placeholders: what the author typed
+    // stands in the page as typed, a comment in an HTML text, text in a
+    // plain one.
+    QTest::newRow("introduction holding FIELDS keeps it")
         << QByteArray("<div><!-- EINLEITUNGTEXT --></div>\n") << QVariantMap{{"memoEinleitung", "Quiz <!-- FIELDS -->"}}
-        << Questions{simple(QStringLiteral("F"), {QStringLiteral("x")})} << "<div>Quiz " + kFieldRows + "\r\n</div>\r\n";
-    QTest::newRow("introduction holding CSS keeps it")
-        << QByteArray("<div><!-- EINLEITUNGTEXT --></div>\n") << QVariantMap{{"memoEinleitung", "A <!-- CSS --> B"}} << Questions{}
-        << QStringLiteral("<div>A <!-- CSS --> B</div>\r\n");
+        << Questions{simple(QStringLiteral("F"), {QStringLiteral("x")})} << QStringLiteral("<div>Quiz <!-- FIELDS --></div>\r\n");
     QTest::newRow("title holding FIELDS shows it")
         << QByteArray("<title><!-- TITLETAG --></title><h1><!-- FORMTITLE --></h1>\n") << QVariantMap{{"edtFormTitel", "Quiz <!-- FIELDS -->"}}
         << Questions{simple(QStringLiteral("F"), {QStringLiteral("x")})}
         << QStringLiteral("<title>Quiz &lt;!-- FIELDS --></title><h1>Quiz &lt;!-- FIELDS --></h1>\r\n");
-
-    // The colours go into the page as they stand, so their values show how
-    // the steps fill each other.
-    QTest::newRow("a chain of values, each copy filled")
-        << QByteArray("<!-- BGCOLOR -->\n")
-        << QVariantMap{{"edtHGColor", "<!-- TABLECOLOR -->-<!-- TABLECOLOR -->"}, {"edtTabColor", "(<!-- TEXTCOLOR -->)"}, {"edtTextColor", "m"}}
-        << Questions{} << QStringLiteral("(m)-(m)\r\n");
-    QTest::newRow("a value keeps its own placeholder")
-        << QByteArray("<!-- BGCOLOR -->|<!-- BGCOLOR -->\n") << QVariantMap{{"edtHGColor", "<!-- BGCOLOR -->"}} << Questions{}
-        << QStringLiteral("<!-- BGCOLOR -->|<!-- BGCOLOR -->\r\n");
-    QTest::newRow("a value with the placeholder of a skipped step")
-        << QByteArray("<!-- HEADINGFONT -->\n") << QVariantMap{{"cboFontHeader", "<!-- CAPTCHA --><!-- CLASS -->"}, {"cboStandardButton", true}}
-        << Questions{} << QStringLiteral("<!-- CAPTCHA -->\r\n");
-    QTest::newRow("placeholder-like texts stay")
-        << QByteArray("<!-- BGCOLOR --><!--BGCOLOR--><!-- Bgcolor --><!-- BGCOLOR-->\n") << QVariantMap{{"edtHGColor", "<!-- <!-- BGCOLOR -->"}}
-        << Questions{} << QStringLiteral("<!-- <!-- BGCOLOR --><!--BGCOLOR--><!-- Bgcolor --><!-- BGCOLOR-->\r\n");
+    QTest::newRow("a chain of values stays as typed")
+        << QByteArray("<!-- BGCOLOR -->|<!-- TABLECOLOR -->\n")
+        << QVariantMap{{"edtHGColor", "<!-- TABLECOLOR -->-<!-- BGCOLOR -->"}, {"edtTabColor", "(<!-- CAPTCHA -->)"}} << Questions{}
+        << QStringLiteral("&lt;!-- TABLECOLOR -->-&lt;!-- BGCOLOR -->|(&lt;!-- CAPTCHA -->)\r\n");
+    QTest::newRow("placeholder-like texts of the template stay")
+        << QByteArray("<!-- BGCOLOR --><!--BGCOLOR--><!-- Bgcolor --><!-- BGCOLOR-->\n") << QVariantMap{{"edtHGColor", "rot"}}
+        << Questions{} << QStringLiteral("rot<!--BGCOLOR--><!-- Bgcolor --><!-- BGCOLOR-->\r\n");
 
     QTest::newRow("style and script block") << QByteArray("<!-- CSS -->\n<!-- JSCRIPT -->\n") << QVariantMap{} << Questions{}
                                             << Fixture::kDefaultStyle + "\r\n" + kEmptyScript + "\r\n";
 
-    // Plain texts escaped where they land, HTML texts as markup.
-    QTest::newRow("settings where they land")
+    // Plain texts escaped as element content, HTML texts as markup.
+    QTest::newRow("settings in element content")
         << QByteArray("<!-- ENCODING -->|<!-- FORMMAIL -->|<!-- TEXTAUSWERTHEAD -->|<!-- SUBJECT -->\n"
                       "<!-- BGCOLOR -->|<!-- TABLECOLOR -->|<!-- TEXTCOLOR -->|<!-- HEADINGCOLOR -->\n"
                       "<!-- HEADINGFONT -->|<!-- HEADINGFONTSIZE -->|<!-- NORMALFONT -->|<!-- NORMALFONTSIZE -->\n"
@@ -208,10 +190,10 @@ void TestPageAssembly::placeholders_data()
                        {"chkShowUserAnswers", true},
                        {"chkShowPicDiagramm", false}}
         << Questions{}
-        << QStringLiteral("UTF-8|http://example.org/quiz.php|Ergebnis|Quiz &quot;Ergebnis&quot; & mehr\r\n"
+        << QStringLiteral("UTF-8|http://example.org/quiz.php|Ergebnis|Quiz \"Ergebnis\" & mehr\r\n"
                           "c0c0c0|fFfFfF|xyz|800000\r\n"
                           "Georgia,Serif|abc|Verdana|1.5\r\n"
-                          "80%|80%|Mein &lt;i>Quiz&lt;/i>|Mein &lt;i>Quiz&lt;/i>|Mein <i>Quiz</i>\r\n"
+                          "80%|80%|Mein &lt;i>Quiz&lt;/i>|Mein &lt;i>Quiz&lt;/i>|Mein &lt;i>Quiz&lt;/i>\r\n"
                           "Hallo\r\nWelt|Ende|Senden|Leeren\r\n"
                           "true|false|false|[]\r\n");
 
@@ -249,9 +231,11 @@ void TestPageAssembly::placeholders_data()
                           "  <input type=\"hidden\" name=\"FA_USER_0_0\" value=\"amE=\">\r\n"
                           "  <input type=\"hidden\" name=\"FA_USER_0_1\" value=\"bmVpbg==\">\r\n|"
                           "<tr>\r\n"
-                          "<td class=\"link\"><b>S</b><br>\r\n"
+                          "<td class=\"link\"><b id=\"Frage1_text\">S</b><br>\r\n"
+                          "<div role=\"radiogroup\" aria-labelledby=\"Frage1_text\">\r\n"
                           "<label><input class=\"field\"  type=\"radio\" name=\"Frage1\" value=\"0\"> ja</label><br>\r\n"
                           "<label><input class=\"field\"  type=\"radio\" name=\"Frage1\" value=\"1\"> nein</label><br>\r\n"
+                          "</div>\r\n"
                           "<hr height=\"1\" width=\"100%\">\r\n"
                           "\t</td>\r\n"
                           "</tr>\r\n"
@@ -279,35 +263,89 @@ void TestPageAssembly::placeholders()
     QCOMPARE(page, expected);
 }
 
-// The rows of many questions are written part by part; a placeholder of a
-// later step that a question's text brings in is filled wherever the part
-// with it stands, and a page that would pass the limit there is refused.
+// The rows of many questions are written part by part; a placeholder that a
+// question's text brings in stays as typed, and a page that would pass the
+// limit is refused.
 void TestPageAssembly::placeholderInLongFragment()
 {
     Quiz quiz;
     Questions questions;
     for (int i = 0; i < 400; ++i)
-        questions << simple(i == 250 ? QStringLiteral("Mitte <!-- SENDBUTTON --> und <!-- RESETBUTTON -->") : QStringLiteral("Frage %1").arg(i),
+        questions << simple(i == 250 ? QStringLiteral("Mitte <!-- SENDBUTTON --> und <!-- INPUTD -->") : QStringLiteral("Frage %1").arg(i),
                             {QStringLiteral("a")});
     addQuestions(quiz, questions);
-    quiz.setText(SettingKey::edtSendenButton, QStringLiteral("Los"));
-    quiz.setText(SettingKey::edtCancelButton, QStringLiteral("Neu"));
+    apply(quiz, {{"edtSendenButton", "Los"}, {"chkShowAdress", true}, {"rdEnd", true}});
     PageGenerator gen(quiz);
     gen.setTemplatePath(writeTemplate("[<!-- FIELDS -->]\n"));
-    QString rows = gen.questionRows();
+    const QString rows = gen.questionRows();
     QVERIFY(rows.size() > 4 * 16 * 1024);
-    rows.replace(QStringLiteral("<!-- SENDBUTTON -->"), QStringLiteral("Los")).replace(QStringLiteral("<!-- RESETBUTTON -->"), QStringLiteral("Neu"));
+    QVERIFY(rows.contains(QStringLiteral("Mitte <!-- SENDBUTTON --> und <!-- INPUTD -->")));
     QString page, error;
     QVERIFY2(gen.generate(&page, &error), qPrintable(error));
     QCOMPARE(page, QLatin1Char('[') + rows + QStringLiteral("]\r\n"));
 
     // A send button whose text fills the rest of the room.
+    gen.setTemplatePath(writeTemplate("[<!-- FIELDS -->]<!-- SENDBUTTON -->\n"));
     quiz.setText(SettingKey::edtSendenButton, QString(int(rows.size()), QLatin1Char('x')));
     gen.setMaxPageChars(2 * rows.size());
     page = QStringLiteral("vorige Seite");
     QVERIFY(!gen.generate(&page, &error));
     QCOMPARE(gen.failure(), PageGenerator::Failure::TooLarge);
     QCOMPARE(page, QStringLiteral("vorige Seite"));
+}
+
+// Where a placeholder stands is read from the template alone, and the value
+// is written for that place: both its HTML escaping and, on an 8-bit page,
+// the form of a character outside the code page. The same text goes into
+// every place through the quiz-script address.
+void TestPageAssembly::placeOfPlaceholder_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("omega"); // how an 8-bit page writes the Omega there
+
+    const QString amp = QStringLiteral("&#937;");
+    QTest::newRow("element content") << QByteArray("<p><!-- FORMMAIL --></p>") << QStringLiteral("<p>a\"b'c&lt;d>&amp;e-\u03a9</p>") << amp;
+    QTest::newRow("content after a tag whose attribute holds <script")
+        << QByteArray("<p title=\"<script>\"><!-- FORMMAIL --></p>") << QStringLiteral("<p title=\"<script>\">a\"b'c&lt;d>&amp;e-\u03a9</p>")
+        << amp;
+    QTest::newRow("content after the short comment <!-->")
+        << QByteArray("<!-->x<!--->y<p><!-- FORMMAIL --></p>") << QStringLiteral("<!-->x<!--->y<p>a\"b'c&lt;d>&amp;e-\u03a9</p>") << amp;
+    QTest::newRow("title") << QByteArray("<title><!-- FORMMAIL --></title>") << QStringLiteral("<title>a\"b'c&lt;d>&amp;e-\u03a9</title>")
+                           << amp;
+    QTest::newRow("double-quoted attribute") << QByteArray("<a title=\"x>y\" href=\"<!-- FORMMAIL -->\">")
+                                             << QStringLiteral("<a title=\"x>y\" href=\"a&quot;b'c<d>&amp;e-\u03a9\">") << amp;
+    QTest::newRow("single-quoted attribute") << QByteArray("<a href='<!-- FORMMAIL -->'>")
+                                             << QStringLiteral("<a href='a&quot;b&#39;c<d>&amp;e-\u03a9'>") << amp;
+    QTest::newRow("unquoted attribute") << QByteArray("<a href=<!-- FORMMAIL -->>")
+                                        << QStringLiteral("<a href=a&#34;b&#39;c&#60;d&#62;&#38;e-\u03a9>") << amp;
+    QTest::newRow("script") << QByteArray("<script>var a = \"<!-- FORMMAIL -->\";</script>")
+                            << QStringLiteral("<script>var a = \"a\\\"b\\'c<d>&e-\u03a9\";</script>") << QStringLiteral("\\u03A9");
+    QTest::newRow("style") << QByteArray("<style>p { font-family: <!-- FORMMAIL --> }</style>")
+                           << QStringLiteral("<style>p { font-family: a\"b'c\\3C d>&e-\u03a9 }</style>") << QStringLiteral("\\3A9 ");
+    QTest::newRow("comment") << QByteArray("<!-- Adresse: <!-- FORMMAIL --> -->")
+                             << QStringLiteral("<!-- Adresse: a\"b'c<d&gt;&e&#45;\u03a9 -->") << amp;
+}
+
+void TestPageAssembly::placeOfPlaceholder()
+{
+    QFETCH(QByteArray, templ);
+    QFETCH(QString, expected);
+    QFETCH(QString, omega);
+
+    for (const char *encoding : {"utf-8", "iso-8859-1"}) {
+        Quiz quiz;
+        apply(quiz, {{"cboFormMailer", QStringLiteral("a\"b'c<d>&e-\u03a9")}, {"encoding", encoding}});
+        PageGenerator gen(quiz);
+        gen.setTemplatePath(writeTemplate(templ + "\n"));
+        QString page;
+        QByteArray bytes;
+        QVERIFY(gen.generate(&page, nullptr, &bytes));
+        QCOMPARE(page, expected + QStringLiteral("\r\n"));
+        const bool utf8 = encoding == QByteArray("utf-8");
+        QCOMPARE(utf8 ? QString::fromUtf8(bytes) : TextCodec::fromCodePage(bytes),
+                 QString(expected).replace(QStringLiteral("\u03a9"), utf8 ? QStringLiteral("\u03a9") : omega) + QStringLiteral("\r\n"));
+    }
 }
 
 // The bytes of a UTF-8 page are those that QString::toUtf8() gives for the
@@ -489,6 +527,14 @@ void TestPageAssembly::exportEncoding_data()
     QTest::newRow("in a style: CSS escapes") << QStringLiteral("<style>h1 { font-family:\u0141ato; }</style><b>\u0141</b>")
                                              << QStringLiteral("iso-8859-1")
                                              << QByteArray("<style>h1 { font-family:\\141 ato; }</style><b>&#321;</b>");
+    // A page written as a whole is read as a browser reads it.
+    QTest::newRow("a quoted <script in an attribute is no script")
+        << QStringLiteral("<p title=\"<script>\">\u0141</p>") << QStringLiteral("iso-8859-1") << QByteArray("<p title=\"<script>\">&#321;</p>");
+    QTest::newRow("<!--> and <!---> are whole comments")
+        << QStringLiteral("<!-->\u0141<!--->\u0141") << QStringLiteral("iso-8859-1") << QByteArray("<!-->&#321;<!--->&#321;");
+    QTest::newRow("U+FEFF in a script stays")
+        << QStringLiteral("<script>alert(\"a\ufeffb\")</script>") << QStringLiteral("iso-8859-1")
+        << QByteArray("<script>alert(\"a\\uFEFFb\")</script>");
     QTest::newRow("a comment holding <script> is no script")
         << QStringLiteral("<!-- <script> -->\u0141") << QStringLiteral("iso-8859-1") << QByteArray("<!-- <script> -->&#321;");
     QTest::newRow("utf-8 keeps every character")

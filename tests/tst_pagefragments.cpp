@@ -8,6 +8,7 @@
 #include "pagetext.h"
 #include "questionmarkup.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace Fixture;
@@ -46,6 +47,7 @@ private slots:
 
     void escaping_data();
     void escaping();
+    void manyUnendedElementsTakeLinearTime();
 
     void scramble_data();
     void scramble();
@@ -193,8 +195,10 @@ void TestPageFragments::genCode_data()
     QTest::newRow("free text") << capital << false << 2
                                << QStringLiteral("<tr>\r\n"
                                                  "<td class=\"link\"><b id=\"Frage2_text\">Hauptstadt?</b><br>\r\n"
-                                                 "<input name=\"Frage2_0\" size=\"15\" maxlength=\"100\" type=\"text\" aria-labelledby=\"Frage2_text\"><br>\r\n"
-                                                 "<input name=\"Frage2_1\" size=\"15\" maxlength=\"100\" type=\"text\" aria-labelledby=\"Frage2_text\"><br>\r\n"
+                                                 "<input name=\"Frage2_0\" size=\"15\" maxlength=\"100\" type=\"text\" aria-labelledby=\"Frage2_text Frage2_0_nr\">"
+                                                 "<span id=\"Frage2_0_nr\" hidden>Antwort 1 von 2</span><br>\r\n"
+                                                 "<input name=\"Frage2_1\" size=\"15\" maxlength=\"100\" type=\"text\" aria-labelledby=\"Frage2_text Frage2_1_nr\">"
+                                                 "<span id=\"Frage2_1_nr\" hidden>Antwort 2 von 2</span><br>\r\n"
                                                  "<hr height=\"1\" width=\"100%\">\r\n"
                                                  "\t</td>\r\n"
                                                  "</tr>\r\n");
@@ -202,8 +206,10 @@ void TestPageFragments::genCode_data()
         << capital << true << 2
         << QStringLiteral("<tr>\r\n"
                           "<td class=\"link\"><b id=\"Frage2_text\">Hauptstadt?</b><br>\r\n"
-                          "<input class=\"field\"  name=\"Frage2_0\" size=\"15\" maxlength=\"100\" type=\"text\" aria-labelledby=\"Frage2_text\"><br>\r\n"
-                          "<input class=\"field\"  name=\"Frage2_1\" size=\"15\" maxlength=\"100\" type=\"text\" aria-labelledby=\"Frage2_text\"><br>\r\n"
+                          "<input class=\"field\"  name=\"Frage2_0\" size=\"15\" maxlength=\"100\" type=\"text\" aria-labelledby=\"Frage2_text Frage2_0_nr\">"
+                          "<span id=\"Frage2_0_nr\" hidden>Antwort 1 von 2</span><br>\r\n"
+                          "<input class=\"field\"  name=\"Frage2_1\" size=\"15\" maxlength=\"100\" type=\"text\" aria-labelledby=\"Frage2_text Frage2_1_nr\">"
+                          "<span id=\"Frage2_1_nr\" hidden>Antwort 2 von 2</span><br>\r\n"
                           "<hr height=\"1\" width=\"100%\">\r\n"
                           "\t</td>\r\n"
                           "</tr>\r\n");
@@ -228,20 +234,24 @@ void TestPageFragments::genCode_data()
               {{QStringLiteral("Rot"), true}, {QStringLiteral("Gr\u00fcn"), false}, {QStringLiteral("\"Blau\""), true}});
     QTest::newRow("multiple choice") << colours << false << 1
                                      << QStringLiteral("<tr>\r\n"
-                                                       "<td class=\"link\"><b>Welche <i>Farben</i> hat die Flagge?</b><br>\r\n"
+                                                       "<td class=\"link\"><b id=\"Frage1_text\">Welche <i>Farben</i> hat die Flagge?</b><br>\r\n"
+"<div role=\"group\" aria-labelledby=\"Frage1_text\">\r\n"
                                                        "<label><input type=\"checkbox\" name=\"Frage1_0\" value=\"set\"> Rot</label><br>\r\n"
                                                        "<label><input type=\"checkbox\" name=\"Frage1_1\" value=\"set\"> Gr\u00fcn</label><br>\r\n"
                                                        "<label><input type=\"checkbox\" name=\"Frage1_2\" value=\"set\"> \"Blau\"</label><br>\r\n"
+"</div>\r\n"
                                                        "<hr height=\"1\" width=\"100%\">\r\n"
                                                        "\t</td>\r\n"
                                                        "</tr>\r\n");
     QTest::newRow("multiple choice, field class")
         << colours << true << 1
         << QStringLiteral("<tr>\r\n"
-                          "<td class=\"link\"><b>Welche <i>Farben</i> hat die Flagge?</b><br>\r\n"
+                          "<td class=\"link\"><b id=\"Frage1_text\">Welche <i>Farben</i> hat die Flagge?</b><br>\r\n"
+"<div role=\"group\" aria-labelledby=\"Frage1_text\">\r\n"
                           "<label><input class=\"field\"  type=\"checkbox\" name=\"Frage1_0\" value=\"set\"> Rot</label><br>\r\n"
                           "<label><input class=\"field\"  type=\"checkbox\" name=\"Frage1_1\" value=\"set\"> Gr\u00fcn</label><br>\r\n"
                           "<label><input class=\"field\"  type=\"checkbox\" name=\"Frage1_2\" value=\"set\"> \"Blau\"</label><br>\r\n"
+"</div>\r\n"
                           "<hr height=\"1\" width=\"100%\">\r\n"
                           "\t</td>\r\n"
                           "</tr>\r\n");
@@ -250,20 +260,24 @@ void TestPageFragments::genCode_data()
                                     {{QStringLiteral("ja"), true}, {QStringLiteral("nein"), false}, {QStringLiteral("vielleicht"), false}});
     QTest::newRow("single choice") << sure << false << 4
                                    << QStringLiteral("<tr>\r\n"
-                                                     "<td class=\"link\"><b>Sicher?</b><br>\r\n"
+                                                     "<td class=\"link\"><b id=\"Frage4_text\">Sicher?</b><br>\r\n"
+"<div role=\"radiogroup\" aria-labelledby=\"Frage4_text\">\r\n"
                                                      "<label><input type=\"radio\" name=\"Frage4\" value=\"0\"> ja</label><br>\r\n"
                                                      "<label><input type=\"radio\" name=\"Frage4\" value=\"1\"> nein</label><br>\r\n"
                                                      "<label><input type=\"radio\" name=\"Frage4\" value=\"2\"> vielleicht</label><br>\r\n"
+"</div>\r\n"
                                                      "<hr height=\"1\" width=\"100%\">\r\n"
                                                      "\t</td>\r\n"
                                                      "</tr>\r\n");
     QTest::newRow("single choice, field class")
         << sure << true << 4
         << QStringLiteral("<tr>\r\n"
-                          "<td class=\"link\"><b>Sicher?</b><br>\r\n"
+                          "<td class=\"link\"><b id=\"Frage4_text\">Sicher?</b><br>\r\n"
+"<div role=\"radiogroup\" aria-labelledby=\"Frage4_text\">\r\n"
                           "<label><input class=\"field\"  type=\"radio\" name=\"Frage4\" value=\"0\"> ja</label><br>\r\n"
                           "<label><input class=\"field\"  type=\"radio\" name=\"Frage4\" value=\"1\"> nein</label><br>\r\n"
                           "<label><input class=\"field\"  type=\"radio\" name=\"Frage4\" value=\"2\"> vielleicht</label><br>\r\n"
+"</div>\r\n"
                           "<hr height=\"1\" width=\"100%\">\r\n"
                           "\t</td>\r\n"
                           "</tr>\r\n");
@@ -299,8 +313,10 @@ void TestPageFragments::genCode_data()
                                                      << false << 2
                                                      << QStringLiteral("<tr><td><img src=\" \" border=\"0\" alt=\"Q\"></td></tr>\r\n"
                                                                        "<tr>\r\n"
-                                                                       "<td class=\"link\"><b>Q</b><br>\r\n"
+                                                                       "<td class=\"link\"><b id=\"Frage2_text\">Q</b><br>\r\n"
+"<div role=\"radiogroup\" aria-labelledby=\"Frage2_text\">\r\n"
                                                                        "<label><input type=\"radio\" name=\"Frage2\" value=\"0\"> a</label><br>\r\n"
+"</div>\r\n"
                                                                        "<a href=\" \" class=\"tip\" target=\"_blank\">Tipp</a><br>\r\n"
                                                                        "<hr height=\"1\" width=\"100%\">\r\n"
                                                                        "\t</td>\r\n"
@@ -389,6 +405,7 @@ void TestPageFragments::genScript_data()
                                                      "  if (!Option)\r\n"
                                                      "  {\r\n"
                                                      "alert(\"Sie haben Frage 2 nicht ausgef\u00fcllt.\");\r\n"
+                                                     "    document.PRUVEX.Frage2[0].focus();\r\n"
                                                      "    return (false);\r\n"
                                                      "  }\r\n"
                                                      "\r\n");
@@ -398,6 +415,7 @@ void TestPageFragments::genScript_data()
         << QStringLiteral("  if (!document.PRUVEX.Frage3.checked)\r\n"
                           "  {\r\n"
                           "alert(\"Sie haben Frage 3 nicht ausgef\u00fcllt.\");\r\n"
+                          "    document.PRUVEX.Frage3.focus();\r\n"
                           "    return (false);\r\n"
                           "  }\r\n"
                           "\r\n");
@@ -414,6 +432,7 @@ void TestPageFragments::genScript_data()
                           "  if (!Option)\r\n"
                           "  {\r\n"
                           "alert(\"W\u00e4hlen Sie <b>eine<\\/b>!\");\r\n"
+                          "    document.PRUVEX.Frage12[0].focus();\r\n"
                           "    return (false);\r\n"
                           "  }\r\n"
                           "\r\n");
@@ -465,6 +484,7 @@ void TestPageFragments::formScript_data()
                           "  if (!Option)\r\n"
                           "  {\r\n"
                           "alert(\"Sie haben Frage 1 nicht ausgef\u00fcllt.\");\r\n"
+                          "    document.PRUVEX.Frage1[0].focus();\r\n"
                           "    return (false);\r\n"
                           "  }\r\n"
                           "\r\n"
@@ -855,6 +875,28 @@ void TestPageFragments::escaping_data()
     QTest::newRow("markup: empty comments are closed") << "markup" << QStringLiteral("<!--> <!---> <i>x</i>")
                                                        << QStringLiteral("<!--> <!---> <i>x</i>");
     QTest::newRow("markup: --!> closes") << "markup" << QStringLiteral("<!-- a --!> b") << QStringLiteral("<!-- a --!> b");
+    // A raw-text element without its end tag would make the rest of the
+    // page its text: its start tag shows instead. Complete ones stay.
+    for (const char *element : {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript", "SCRIPT"})
+        QTest::addRow("markup: unended <%s> shows", element)
+            << "markup" << QStringLiteral("a <%1 class=\"x\">b").arg(QLatin1String(element))
+            << QStringLiteral("a &lt;%1 class=\"x\">b").arg(QLatin1String(element));
+    QTest::newRow("markup: whole elements stay")
+        << "markup" << QStringLiteral("<style>b { color: red }</style><script>if (a<b) x(\"</p>\")</script><textarea>1 < 2</TEXTAREA >")
+        << QStringLiteral("<style>b { color: red }</style><script>if (a<b) x(\"</p>\")</script><textarea>1 < 2</TEXTAREA >");
+    QTest::newRow("markup: plaintext never ends") << "markup" << QStringLiteral("<plaintext>a</plaintext>")
+                                                  << QStringLiteral("&lt;plaintext>a</plaintext>");
+    QTest::newRow("markup: a script whose end tag is hidden in <!--<script>")
+        << "markup" << QStringLiteral("<script><!--<script></script>x") << QStringLiteral("&lt;script>&lt;!--<script></script>x");
+    QTest::newRow("markup: an end tag with attributes ends the element")
+        << "markup" << QStringLiteral("<title>T</title x=\">\">") << QStringLiteral("<title>T</title x=\">\">");
+    QTest::newRow("markup: unended tags and declarations show")
+        << "markup" << QStringLiteral("a <b title=\"x>y\">b</b> <i class=\"c") << QStringLiteral("a <b title=\"x>y\">b</b> &lt;i class=\"c");
+    QTest::newRow("markup: an end tag cut short shows") << "markup" << QStringLiteral("x </") << QStringLiteral("x &lt;/");
+    QTest::newRow("markup: <! and <? without end show") << "markup" << QStringLiteral("<!DOCTYPE <?php") << QStringLiteral("&lt;!DOCTYPE &lt;?php");
+    QTest::newRow("markup: a comment holding a tag is whole")
+        << "markup" << QStringLiteral("<!-- <script> -->x") << QStringLiteral("<!-- <script> -->x");
+    QTest::newRow("markup: < that opens nothing stays") << "markup" << QStringLiteral("1 < 2, a<3, <") << QStringLiteral("1 < 2, a<3, <");
     QTest::newRow("js: quotes, backslash, line breaks")
         << "js" << QStringLiteral("Sag \"Ja\"\r\n'Tab\\t' \u2028\u2029 \\")
         << QStringLiteral("Sag \\\"Ja\\\"\\r\\n'Tab\\\\t' \\u2028\\u2029 \\\\");
@@ -862,6 +904,16 @@ void TestPageFragments::escaping_data()
         << "js" << QStringLiteral("</script><b>x</b><!-- FORMID -->") << QStringLiteral("<\\/script><b>x<\\/b><\\!-- FORMID -->");
     QTest::newRow("js: harmless text unchanged") << "js" << QStringLiteral("Bitte 'eine' w\u00e4hlen & <b>!")
                                                  << QStringLiteral("Bitte 'eine' w\u00e4hlen & <b>!");
+    // The alt text is what the browser shows of the question.
+    QTest::newRow("alt: an unended comment shows") << "alt" << QStringLiteral("Was bedeutet <!-- in HTML?")
+                                                   << QStringLiteral("Was bedeutet &lt;!-- in HTML?");
+    QTest::newRow("alt: > inside a quoted attribute") << "alt" << QStringLiteral("<a href=\"x>y\">Frage</a>") << QStringLiteral("Frage");
+    QTest::newRow("alt: scripts, styles and comments left out")
+        << "alt" << QStringLiteral("A<script>var b = \"<b>\";</script><style>i{}</style><!-- c > d -->B<title>T</title>")
+        << QStringLiteral("AB");
+    QTest::newRow("alt: a textarea shows its text") << "alt" << QStringLiteral("Frage <textarea>1 < 2</textarea>")
+                                                    << QStringLiteral("Frage 1 < 2");
+    QTest::newRow("alt: an unended script shows") << "alt" << QStringLiteral("x <script>y") << QStringLiteral("x &lt;script>y");
     QTest::newRow("alt: tags left out") << "alt" << QStringLiteral("Wie <b>hoch</b> ist \"er\"?\r\n&auml;")
                                         << QStringLiteral("Wie hoch ist &quot;er&quot;? &auml;");
 }
@@ -883,6 +935,23 @@ void TestPageFragments::escaping()
     else
         actual = PageText::markupAsAttribute(text);
     QCOMPARE(actual, expected);
+}
+
+// Each unended start tag is looked at once: texts of many of them (scripts
+// with "<!--" and "<script" in them included) are written at once, not in
+// time that grows with the square of their length (which took half a
+// minute for these).
+void TestPageFragments::manyUnendedElementsTakeLinearTime()
+{
+    for (const QString &piece : {QStringLiteral("<script><!--<script>"), QStringLiteral("<textarea>x"), QStringLiteral("<!--"), QStringLiteral("<b")}) {
+        const QString text = piece.repeated(300000 / int(piece.size()));
+        QElapsedTimer timer;
+        timer.start();
+        const QString markup = PageText::htmlMarkup(text);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(piece));
+        // Nothing in it reaches past its end: every "<" of a start tag shows.
+        QCOMPARE(markup.count(QStringLiteral("&lt;")), text.count(QLatin1Char('<')));
+    }
 }
 
 // ------------------------------------------------------- scrambling, base64

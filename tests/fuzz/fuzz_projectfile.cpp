@@ -3,12 +3,10 @@
 
 #include "fuzzsupport.h"
 #include "jsonio.h"
-#include "linebreaks.h"
 #include "pagegenerator.h"
 #include "projectfile.h"
 #include "questionlist.h"
 #include "quiz.h"
-#include "pageencoding.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -48,9 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // fuzzer waits; the limit's handling is the same at any value.
     generator.setMaxPageChars(4 * 1024 * 1024);
     QString page;
-    if (generator.generate(&page, &error)) {
-        page = LineBreaks::toCrLf(page);
-        (void)PageEncoding::pageBytes(page, quiz.text(SettingKey::encoding));
+    QByteArray bytes;
+    if (generator.generate(&page, &error, &bytes)) {
+        if (bytes.isEmpty() && !page.isEmpty())
+            FuzzSupport::fail("a page without bytes");
     } else if (generator.failure() == PageGenerator::Failure::Template) {
         FuzzSupport::fail("the template cannot be read");
     }

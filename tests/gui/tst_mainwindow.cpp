@@ -656,14 +656,13 @@ private slots:
         QCOMPARE(control<QPlainTextEdit>("memoHtml")->toPlainText().contains(QStringLiteral("Vorschau \u00fc")), true);
     }
 
-    // A title that multiplies itself through the placeholders: the HTML tab
-    // shows the message at once, the memo keeps its page, and the preview
-    // tab shows the message instead of a page.
+    // A page over the limit (a title of 10 million characters, which the
+    // page holds three times): the HTML tab shows the message at once, the
+    // memo keeps its page, and the preview tab shows the message instead of
+    // a page.
     void pageTooLargeIsShown()
     {
-        window().quiz().setText(SettingKey::memoEinleitung, QString(1 << 20, QLatin1Char('x')));
-        // The background colour goes into the page as it stands.
-        window().quiz().setText(SettingKey::edtHGColor, QStringLiteral("<!-- EINLEITUNGTEXT -->").repeated(70));
+        window().quiz().setText(SettingKey::edtFormTitel, QStringLiteral("<a").repeated(5 << 20));
         auto *memo = control<QPlainTextEdit>("memoHtml");
         memo->setPlainText(QStringLiteral("vorige Seite"));
         Prompts::clearAsked();

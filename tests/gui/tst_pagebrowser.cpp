@@ -12,6 +12,7 @@
 #include "settings.h"
 #include "textcodec.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
@@ -186,6 +187,8 @@ private slots:
     void checksOfWhatIsNotThere();
     void failingScriptStopsTheSend();
     void phoneLayout();
+    void desktopLayoutKeepsItsBoxes();
+    void choicesNamedByQuestion();
     void accessibility_data();
     void accessibility();
 
@@ -209,6 +212,10 @@ void TestPageBrowser::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(m_server.listen());
+    // Chromium builds its accessibility tree, which Qt hands on through
+    // QAccessible, only for an assistive technology; without a desktop
+    // there is none, so the tree is asked for.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --force-renderer-accessibility");
     m_profile = new QWebEngineProfile(this); // off the record: nothing kept
 }
 
@@ -319,7 +326,23 @@ void TestPageBrowser::hostileTexts_data()
         {"separators", QStringLiteral("C# | x"), true},
         {"references", QStringLiteral("&#65; &amp; &copy"), false},
         {"line and paragraph separator", QStringLiteral("a\u2028b\u2029c"), true},
+        // Markup in one text changes nothing in how the others are written
+        // (an 8-bit page once took a <script in an attribute for a tag).
+        {"<script> and Omega", QStringLiteral("<script> \u03a9"), true},
+        {"<style> and Polish", QStringLiteral("<style>\u0141\u00f3d\u017a"), true},
+        {"<style> in a quoted attribute", QStringLiteral("<p title=\"<style\">\u0141\u00f3d\u017a</p>"), false},
+        {"short comment", QStringLiteral("<!-->Party \U0001F389"), false},
+        {"short comment with dash", QStringLiteral("<!--->Party \U0001F389"), false},
+        {"> in a quoted attribute", QStringLiteral("<a href=\"x>y\">Frage</a>"), false},
+        {"placeholder of the address", QStringLiteral("<!-- INPUTD -->"), false},
+        {"zero-width no-break space", QStringLiteral("Bitte\ufeffw\u00e4hlen"), true},
+        {"typed reference", QStringLiteral("Code &#65;"), false},
     };
+    // A raw-text element without its end tag would take the rest of the page.
+    for (const char *element : {"script", "style", "textarea", "title", "xmp", "plaintext", "iframe", "noembed", "noframes", "noscript"})
+        for (const char *encoding : {"utf-8", "iso-8859-1"})
+            QTest::addRow("unended <%s>, %s", element, encoding)
+                << QStringLiteral("<%1>Rest \u03a9").arg(QLatin1String(element)) << true << QString::fromLatin1(encoding);
     for (const char *encoding : {"utf-8", "iso-8859-1"})
         for (const auto &t : texts)
             QTest::addRow("%s, %s", t.name, encoding) << t.text << t.literalAsMarkup << QString::fromLatin1(encoding);
@@ -345,18 +368,30 @@ void TestPageBrowser::hostileTexts()
                  {"chkName", true},
                  {"chkForName", true},
                  {"chkEmail", true},
-                 {"chkForLand", true}});
-    addQuestions(quiz, {with(required(single(text, {{text, true}, {QStringLiteral("zwei"), false}})), [&](Question &q) { q.alertText = text; }),
-                        required(simple(text, {text, QStringLiteral("C#")})),
-                        required(multi(text, {{text, true}, {QStringLiteral("<b>fett</b> Option"), false}})),
+                 {"chkForLand", true},
+                 {"rdEnd", true}});
+    addQuestions(quiz, {with(required(single(text, {{text, true}, {QStringLiteral("zwei"), false}})),
+                             [&](Question &q) {
+                                 q.alertText = text;
+                                 q.picture = QStringLiteral("data:image/gif;base64,R0lGODlhAQABAAAAACw=");
+                             }),
+                        with(required(simple(text, {text, QStringLiteral("C#")})), [&](Question &q) { q.tipLink = text; }),
+                        with(required(multi(text, {{text, true}, {QStringLiteral("<b>fett</b> Option"), false}})),
+                             [&](Question &q) { q.picture = text; }),
                         required(single(QStringLiteral("Einverstanden?"), {{QStringLiteral("Ich stimme zu"), true}})),
                         required(multi(QStringLiteral("Ohne Optionen"), {})), required(single(QStringLiteral("Auch ohne"), {}))});
     QVERIFY(load(quiz));
     QVERIFY2(m_page->errors.isEmpty(), qPrintable(m_page->errors.join(QLatin1Char('\n'))));
     QVERIFY(js(QStringLiteral("typeof chkFormular == 'function'")).toBool());
 
-    // The page is whole: the last hidden field stands in the form.
+    // The page is whole: the last hidden field stands in the form, with the
+    // send button, and the address block stands once.
     QVERIFY(js(QStringLiteral("document.PRUVEX.FA_USER_2_1 != null && document.PRUVEX.captcha_input != null")).toBool());
+    QVERIFY(js(QStringLiteral("document.PRUVEX.querySelector('input[type=submit]') != null")).toBool());
+    QCOMPARE(js(QStringLiteral("document.querySelectorAll('input[name=LName]').length")).toInt(), 1);
+    // The picture's text is the question's text as it shows.
+    QCOMPARE(js(QStringLiteral("document.querySelector('td.link img, img[alt]').alt")).toString(),
+             js(QStringLiteral("document.querySelector('td.link > b').innerText.replace(/[ \\t\\n\\r\\f]+/g, ' ').trim()")).toString());
     // Plain texts show as typed.
     const QVariantMap shown = js(QStringLiteral(
                                      "({title: document.title, h1: document.querySelector('h1').textContent,"
@@ -375,8 +410,13 @@ void TestPageBrowser::hostileTexts()
                                      " end: document.querySelector('div.textende').textContent})"))
                                  .toMap();
     QCOMPARE(shown.value("title").toString(), asTitle(text));
-    for (const char *place : {"h1", "description", "send", "reset", "print", "subject", "header", "addressHeader", "label", "captcha"})
-        QVERIFY2(shown.value(place).toString() == parsed(text), qPrintable(QStringLiteral("%1: %2").arg(place, shown.value(place).toString())));
+    for (const char *place : {"h1", "description", "send", "reset", "print", "subject", "header", "addressHeader", "label", "captcha"}) {
+        // The hidden fields that carry the subject and the heading hold the
+        // form in which they arrive as typed (the hand-off rule).
+        const bool sent = place == QByteArray("subject") || place == QByteArray("header");
+        const QString want = parsed(sent ? Handoff::sentFieldText(text, encoding == QLatin1String("utf-8")) : text);
+        QVERIFY2(shown.value(place).toString() == want, qPrintable(QStringLiteral("%1: %2").arg(place, shown.value(place).toString())));
+    }
     if (literalAsMarkup) {
         QCOMPARE(shown.value("caption").toString(), text);
         QCOMPARE(shown.value("option").toString(), QStringLiteral(" ") + text);
@@ -407,17 +447,18 @@ void TestPageBrowser::hostileTexts()
 
     // What arrived decodes to the typed texts.
     const auto fields = formFields(m_server.posts.last(), encoding == QLatin1String("utf-8"));
-    // An 8-bit form sends a typed "&#N;" as it stands, like the browser's
-    // own references: those fields cannot tell the two apart.
-    const bool plainFieldsExact = encoding == QLatin1String("utf-8") || !text.contains(QLatin1String("&#"));
-    if (plainFieldsExact) {
-        // A text field holds one line: the browser drops line breaks typed into it.
-        const QString oneLine = QString(text).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-        for (const char *name : {"subject", "auswertung_header", "beschrFrage0", "Frage2_0", "LName"}) {
-            const bool typed = name == QByteArray("Frage2_0") || name == QByteArray("LName");
-            QVERIFY2(fields.value(QLatin1String(name)) == (typed ? oneLine : text),
-                     qPrintable(QStringLiteral("%1: %2").arg(name, fields.value(name))));
-        }
+    // An 8-bit form sends what a participant types as "&#N;" as it stands,
+    // like the browser's own references: those fields cannot tell the two
+    // apart. The page's own texts are written so that they arrive as typed.
+    const bool typedFieldsExact = encoding == QLatin1String("utf-8") || !text.contains(QLatin1String("&#"));
+    // A text field holds one line: the browser drops line breaks typed into it.
+    const QString oneLine = QString(text).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    for (const char *name : {"subject", "auswertung_header", "beschrFrage0", "Frage2_0", "LName"}) {
+        const bool typed = name == QByteArray("Frage2_0") || name == QByteArray("LName");
+        if (typed && !typedFieldsExact)
+            continue;
+        QVERIFY2(fields.value(QLatin1String(name)) == (typed ? oneLine : text),
+                 qPrintable(QStringLiteral("%1: %2").arg(name, fields.value(name))));
     }
     QCOMPARE(fields.value("Frage1"), QStringLiteral("0"));
     QCOMPARE(fields.value("Frage2_1"), QStringLiteral("C#"));
@@ -485,6 +526,117 @@ void TestPageBrowser::phoneLayout()
     QCOMPARE(js(QStringLiteral("document.querySelector('img.captcha').width")).toInt(), 150);
     QCOMPARE(js(QStringLiteral("getComputedStyle(document.querySelector('td.link > b')).display")).toString(), QStringLiteral("inline-block"));
     QCOMPARE(js(QStringLiteral("getComputedStyle(document.querySelector('label > b')).display")).toString(), QStringLiteral("inline"));
+
+    // Every check box and radio button is at least 24 x 24 px, its label
+    // fills the row, and the rows do not overlap.
+    const QVariantList boxes = js(QStringLiteral(
+                                      "[...document.querySelectorAll('input[type=radio], input[type=checkbox]')].map(i => {"
+                                      " const r = i.getBoundingClientRect(), l = i.closest('label').getBoundingClientRect(),"
+                                      " td = i.closest('td').getBoundingClientRect();"
+                                      " return [r.width, r.height, l.width / td.width, l.top, l.bottom]; })"))
+                                   .toList();
+    QVERIFY(boxes.size() >= 4);
+    double lastBottom = -1;
+    for (const QVariant &box : boxes) {
+        const QVariantList b = box.toList();
+        QVERIFY2(b[0].toDouble() >= 24 && b[1].toDouble() >= 24, qPrintable(QStringLiteral("%1 x %2").arg(b[0].toDouble()).arg(b[1].toDouble())));
+        QVERIFY2(b[2].toDouble() > 0.95, qPrintable(QString::number(b[2].toDouble())));
+        QVERIFY(b[3].toDouble() >= lastBottom - 0.5);
+        lastBottom = b[4].toDouble();
+    }
+}
+
+// The desktop layout keeps the browser's own small boxes and one option a
+// line, as before.
+void TestPageBrowser::desktopLayoutKeepsItsBoxes()
+{
+    Quiz quiz;
+    QVERIFY(loadProjectFile(quiz, QStringLiteral(PRUVEX_BIN_DIR "/beispiel.pvx")));
+    setCaptchaAddress(quiz);
+    QVERIFY(load(quiz, 1000));
+    QVERIFY(js(QStringLiteral("[...document.querySelectorAll('input[type=radio], input[type=checkbox]')].every(i =>"
+                              " i.getBoundingClientRect().width < 20 && getComputedStyle(i.closest('label')).display == 'inline')"))
+                .toBool());
+}
+
+namespace {
+
+// The choices (check boxes and radio buttons) in the accessibility tree below
+// iface, each as "group name: choice name", the group being the nearest
+// grouping above it; the names of the text fields in fields.
+void collectChoices(QAccessibleInterface *iface, QStringList &out, QStringList &fields, int depth = 0)
+{
+    if (!iface || depth > 60)
+        return;
+    const QAccessible::Role role = iface->role();
+    if (role == QAccessible::EditableText)
+        fields << iface->text(QAccessible::Name).trimmed();
+    if (role == QAccessible::RadioButton || role == QAccessible::CheckBox) {
+        QString group = QStringLiteral("(none)");
+        for (QAccessibleInterface *p = iface->parent(); p; p = p->parent())
+            if (p->role() == QAccessible::Grouping) {
+                group = p->text(QAccessible::Name);
+                break;
+            }
+        out << group + QStringLiteral(": ") + iface->text(QAccessible::Name).trimmed();
+    }
+    for (int i = 0; i < iface->childCount(); ++i)
+        collectChoices(iface->child(i), out, fields, depth + 1);
+}
+
+} // namespace
+
+// A screen reader hears each choice with its question: the options are a
+// group named by the question text, and each field of a free-text question
+// with several is named by the question and its place.
+void TestPageBrowser::choicesNamedByQuestion()
+{
+    Quiz quiz;
+    setCaptchaAddress(quiz);
+    addQuestions(quiz, {single(QStringLiteral("Hauptstadt <i>Frankreichs</i>?"), {{QStringLiteral("Paris"), true}, {QStringLiteral("Lyon"), false}}),
+                        multi(QStringLiteral("Farben?"), {{QStringLiteral("Rot"), true}, {QStringLiteral("<b>Blau</b>"), false}}),
+                        simple(QStringLiteral("Zwei Fl\u00fcsse?"), {QStringLiteral("Rhein"), QStringLiteral("Main")}),
+                        simple(QStringLiteral("Ein Wort?"), {QStringLiteral("ja")})});
+    QVERIFY(load(quiz));
+    const QStringList expected{QStringLiteral("Hauptstadt Frankreichs?: Paris"), QStringLiteral("Hauptstadt Frankreichs?: Lyon"),
+                               QStringLiteral("Farben?: Rot"), QStringLiteral("Farben?: Blau")};
+
+    // In the document: each choice in a group whose aria-labelledby names the
+    // question text, each text field named by the elements it refers to.
+    const QString names = QStringLiteral("ids => ids.split(' ').map(id => document.getElementById(id).textContent).join(' ')");
+    QCOMPARE(js(QStringLiteral("[...document.querySelectorAll('input[type=radio], input[type=checkbox]')].map(i => {"
+                               " const g = i.closest('[role=radiogroup], [role=group]');"
+                               " return g ? (%1)(g.getAttribute('aria-labelledby')) + ': ' + i.closest('label').textContent.trim() : 'none'; })")
+                    .arg(names))
+                 .toStringList(),
+             expected);
+    QCOMPARE(js(QStringLiteral("[...document.querySelectorAll('div[role]')].map(g => g.getAttribute('role'))")).toStringList(),
+             (QStringList{QStringLiteral("radiogroup"), QStringLiteral("group")}));
+    QCOMPARE(js(QStringLiteral("[...document.querySelectorAll('input[type=text]')].map(i => (%1)(i.getAttribute('aria-labelledby')))").arg(names))
+                 .toStringList(),
+             (QStringList{QStringLiteral("Zwei Fl\u00fcsse? Antwort 1 von 2"), QStringLiteral("Zwei Fl\u00fcsse? Antwort 2 von 2"),
+                          QStringLiteral("Ein Wort?")}));
+
+    // In Chromium's accessibility tree, as Qt hands it on.
+    QStringList choices, fields;
+    QElapsedTimer timer;
+    timer.start();
+    while (choices.size() < expected.size() && timer.elapsed() < 15000) {
+        QTest::qWait(200);
+        choices.clear();
+        fields.clear();
+        collectChoices(QAccessible::queryAccessibleInterface(m_view.get()), choices, fields);
+    }
+    QCOMPARE(choices, expected);
+    QVERIFY2(fields.contains(QStringLiteral("Zwei Fl\u00fcsse? Antwort 2 von 2")), qPrintable(fields.join(QStringLiteral(" | "))));
+
+    // A refused single-choice question puts the focus on its first option.
+    Quiz refused;
+    setCaptchaAddress(refused);
+    addQuestions(refused, {required(single(QStringLiteral("Sicher?"), {{QStringLiteral("ja"), true}, {QStringLiteral("nein"), false}}))});
+    QVERIFY(load(refused));
+    QCOMPARE(send(), QStringList{QStringLiteral("Sie haben Frage 1 nicht ausgef\u00fcllt.")});
+    QCOMPARE(js(QStringLiteral("document.activeElement == document.PRUVEX.Frage1[0]")).toBool(), true);
 }
 
 void TestPageBrowser::accessibility_data()
