@@ -376,35 +376,24 @@ Store::Outcome Store::publish(Published &p, const QByteArray &project, const QSt
 
 Store::Outcome Store::published(const QString &id, Published *p, QString *error)
 {
-    Outcome outcome = Outcome::Failed;
-    attempt(
-        [&](QSqlDatabase &db, Failure &failure) {
-            QSqlQuery q(db);
-            if (!exec(q, QStringLiteral("SELECT %1 FROM quizzes q LEFT JOIN users u ON u.id = q.owner_id WHERE q.id = ?").arg(QLatin1String(quizColumns)),
-                      {id})) {
-                failure.error = q.lastError();
-                return false;
-            }
-            outcome = Outcome::Missing;
-            if (q.next()) {
-                readQuiz(q, *p);
-                outcome = Outcome::Done;
-            }
-            return true;
-        },
-        error, nullptr);
-    return outcome;
+    return publishedWhere("id", id, p, error);
 }
 
 Store::Outcome Store::publishedByFormId(const QString &formId, Published *p, QString *error)
+{
+    return publishedWhere("form_id", formId, p, error);
+}
+
+Store::Outcome Store::publishedWhere(const char *column, const QString &value, Published *p, QString *error)
 {
     Outcome outcome = Outcome::Failed;
     attempt(
         [&](QSqlDatabase &db, Failure &failure) {
             QSqlQuery q(db);
             if (!exec(q,
-                      QStringLiteral("SELECT %1 FROM quizzes q LEFT JOIN users u ON u.id = q.owner_id WHERE q.form_id = ?").arg(QLatin1String(quizColumns)),
-                      {formId})) {
+                      QStringLiteral("SELECT %1 FROM quizzes q LEFT JOIN users u ON u.id = q.owner_id WHERE q.%2 = ?")
+                          .arg(QLatin1String(quizColumns), QLatin1String(column)),
+                      {value})) {
                 failure.error = q.lastError();
                 return false;
             }

@@ -260,6 +260,8 @@ private:
     // connection was lost and nothing may have been committed, it runs once
     // more on a new connection. False with the message and the fault.
     bool attempt(const std::function<bool(QSqlDatabase &, Failure &)> &op, QString *error, Fault *fault);
+    // The published quiz whose column (id or form_id) holds the value.
+    Outcome publishedWhere(const char *column, const QString &value, Published *p, QString *error);
     Fault faultOf(const QSqlError &error) const;
     void writeRows(const std::vector<PendingRow *> &rows);
     void runWriter();
