@@ -222,7 +222,8 @@ private slots:
                 for (int c = 0; c < 2; ++c)
                     answers->setItem(r, c, new QTableWidgetItem(c ? QStringLiteral("nein") : QStringLiteral("a")));
             QApplication::setActiveWindow(d);
-            QTest::qWaitForWindowActive(d);
+            if (!QTest::qWaitForWindowActive(d))
+                dialogProblems << QStringLiteral("the dialog did not become active");
             answers->setFocus();
             answers->setCurrentCell(0, 0);
             if (QApplication::focusWidget() != answers)
