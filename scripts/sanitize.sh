@@ -24,7 +24,8 @@ tsan) sanitize=thread ;;
     ;;
 esac
 build_dir=${PRUVEX_SANITIZE_BUILD_DIR:-build-$1}
-tests=(tst_serverhttp tst_serverhandoff tst_mailmessage tst_mailsender tst_mailqueue tst_mailserver)
+tests=(pruvex-cli tst_serverhttp tst_serverhandoff tst_serverlistener tst_serverpublish tst_serverstore tst_mailmessage tst_mailsender
+       tst_mailqueue tst_mailserver tst_postgresfaults)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -43,7 +44,7 @@ export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="log_path=$reports/tsan:suppressions=$PWD/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:ignore_noninstrumented_modules=1:print_suppressions=0"
 
 status=0
-ctest --test-dir "$build_dir" -R '^(tst_server|tst_mail)' --output-on-failure || status=1
+ctest --test-dir "$build_dir" -R '^(tst_server|tst_mail|tst_postgres)' --output-on-failure || status=1
 if compgen -G "$reports/*" >/dev/null; then
     status=1
     for report in "$reports"/*; do
