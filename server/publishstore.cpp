@@ -45,6 +45,28 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values)
 
 } // namespace
 
+Store::Outcome Store::lookUp(const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &)> &read,
+                             QString *error)
+{
+    Outcome outcome = Outcome::Failed;
+    attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            QSqlQuery q(db);
+            if (!exec(q, sql, values)) {
+                failure.error = q.lastError();
+                return false;
+            }
+            outcome = Outcome::Missing;
+            if (q.next()) {
+                read(q);
+                outcome = Outcome::Done;
+            }
+            return true;
+        },
+        error, nullptr);
+    return outcome;
+}
+
 Store::Outcome Store::addUser(const QString &name, const QString &passwordHash, bool admin, qint64 now, QString *error)
 {
     Outcome outcome = Outcome::Failed;
@@ -154,24 +176,12 @@ QList<Store::User> Store::users(QString *error)
 
 Store::Outcome Store::user(const QString &name, User *user, QString *error)
 {
-    Outcome outcome = Outcome::Failed;
-    attempt(
-        [&](QSqlDatabase &db, Failure &failure) {
-            QSqlQuery q(db);
-            if (!exec(q, QStringLiteral("SELECT id, name, password_hash, admin, created_at FROM users WHERE name = ?"), {text(name)})) {
-                failure.error = q.lastError();
-                return false;
-            }
-            outcome = Outcome::Missing;
-            if (q.next()) {
-                *user = User{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt() != 0,
-                             q.value(4).toLongLong()};
-                outcome = Outcome::Done;
-            }
-            return true;
-        },
-        error, nullptr);
-    return outcome;
+    return lookUp(QStringLiteral("SELECT id, name, password_hash, admin, created_at FROM users WHERE name = ?"), {text(name)},
+                  [user](const QSqlQuery &q) {
+                      *user = User{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt() != 0,
+                                   q.value(4).toLongLong()};
+                  },
+                  error);
 }
 
 bool Store::loginLockedUntil(const QStringList &subjects, qint64 now, qint64 *until, QString *error)
@@ -273,25 +283,13 @@ bool Store::addSession(const QString &tokenHash, qint64 userId, qint64 expiresAt
 
 Store::Outcome Store::session(const QString &tokenHash, qint64 now, User *user, QString *error)
 {
-    Outcome outcome = Outcome::Failed;
-    attempt(
-        [&](QSqlDatabase &db, Failure &failure) {
-            QSqlQuery q(db);
-            if (!exec(q, QStringLiteral("SELECT u.id, u.name, u.admin, u.created_at FROM sessions s JOIN users u ON u.id = s.user_id"
-                                        " WHERE s.token_hash = ? AND s.expires_at > ?"),
-                      {tokenHash, now})) {
-                failure.error = q.lastError();
-                return false;
-            }
-            outcome = Outcome::Missing;
-            if (q.next()) {
-                *user = User{q.value(0).toLongLong(), q.value(1).toString(), QString(), q.value(2).toInt() != 0, q.value(3).toLongLong()};
-                outcome = Outcome::Done;
-            }
-            return true;
-        },
-        error, nullptr);
-    return outcome;
+    return lookUp(QStringLiteral("SELECT u.id, u.name, u.admin, u.created_at FROM sessions s JOIN users u ON u.id = s.user_id"
+                                 " WHERE s.token_hash = ? AND s.expires_at > ?"),
+                  {tokenHash, now},
+                  [user](const QSqlQuery &q) {
+                      *user = User{q.value(0).toLongLong(), q.value(1).toString(), QString(), q.value(2).toInt() != 0, q.value(3).toLongLong()};
+                  },
+                  error);
 }
 
 bool Store::removeSession(const QString &tokenHash, QString *error)
@@ -386,26 +384,9 @@ Store::Outcome Store::publishedByFormId(const QString &formId, Published *p, QSt
 
 Store::Outcome Store::publishedWhere(const char *column, const QString &value, Published *p, QString *error)
 {
-    Outcome outcome = Outcome::Failed;
-    attempt(
-        [&](QSqlDatabase &db, Failure &failure) {
-            QSqlQuery q(db);
-            if (!exec(q,
-                      QStringLiteral("SELECT %1 FROM quizzes q LEFT JOIN users u ON u.id = q.owner_id WHERE q.%2 = ?")
-                          .arg(QLatin1String(quizColumns), QLatin1String(column)),
-                      {value})) {
-                failure.error = q.lastError();
-                return false;
-            }
-            outcome = Outcome::Missing;
-            if (q.next()) {
-                readQuiz(q, *p);
-                outcome = Outcome::Done;
-            }
-            return true;
-        },
-        error, nullptr);
-    return outcome;
+    return lookUp(QStringLiteral("SELECT %1 FROM quizzes q LEFT JOIN users u ON u.id = q.owner_id WHERE q.%2 = ?")
+                      .arg(QLatin1String(quizColumns), QLatin1String(column)),
+                  {value}, [p](const QSqlQuery &q) { readQuiz(q, *p); }, error);
 }
 
 QList<Store::Published> Store::publishedQuizzes(qint64 owner, QString *error)
@@ -445,23 +426,8 @@ QList<Store::Published> Store::publishedQuizzes(qint64 owner, QString *error)
 
 Store::Outcome Store::projectVersion(const QString &id, int version, QByteArray *project, QString *error)
 {
-    Outcome outcome = Outcome::Failed;
-    attempt(
-        [&](QSqlDatabase &db, Failure &failure) {
-            QSqlQuery q(db);
-            if (!exec(q, QStringLiteral("SELECT project FROM quiz_versions WHERE quiz_id = ? AND version = ?"), {id, version})) {
-                failure.error = q.lastError();
-                return false;
-            }
-            outcome = Outcome::Missing;
-            if (q.next()) {
-                *project = QByteArray::fromBase64(q.value(0).toString().toLatin1());
-                outcome = Outcome::Done;
-            }
-            return true;
-        },
-        error, nullptr);
-    return outcome;
+    return lookUp(QStringLiteral("SELECT project FROM quiz_versions WHERE quiz_id = ? AND version = ?"), {id, version},
+                  [project](const QSqlQuery &q) { *project = QByteArray::fromBase64(q.value(0).toString().toLatin1()); }, error);
 }
 
 Store::Outcome Store::withdraw(const QString &id, qint64 now, QString *error)

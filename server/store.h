@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <atomic>
 #include <functional>
 #include <condition_variable>
@@ -30,6 +31,8 @@ struct Submission;
 // all that wait, writes them in one transaction and wakes their requests
 // after the one sync of its commit. On PostgreSQL each request commits its
 // own, with synchronous commit.
+class QSqlQuery;
+
 class Store
 {
 public:
@@ -260,6 +263,9 @@ private:
     // connection was lost and nothing may have been committed, it runs once
     // more on a new connection. False with the message and the fault.
     bool attempt(const std::function<bool(QSqlDatabase &, Failure &)> &op, QString *error, Fault *fault);
+    // One row of a query: Done after read() took it, Missing without a row.
+    Outcome lookUp(const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &)> &read,
+                   QString *error);
     // The published quiz whose column (id or form_id) holds the value.
     Outcome publishedWhere(const char *column, const QString &value, Published *p, QString *error);
     Fault faultOf(const QSqlError &error) const;
