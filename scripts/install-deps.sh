@@ -16,6 +16,10 @@ packages=(
     pkg-config libcpp-httplib-dev libcurl4-openssl-dev  # the quiz server's HTTP and mail
     libmicrohttpd-dev  # the quiz server's listener
     libsodium-dev      # the quiz server's password hashes, tokens and signed fields
+    libqrencode-dev    # the QR code of a published quiz's address
+    libxlsxwriter-dev  # the results area's XLSX export
+    zbar-tools         # reads the QR code back in the publishing test
+    python3-openpyxl   # opens the XLSX export in the results test
     clang libclang-rt-14-dev  # libFuzzer and the sanitizers for the fuzz tests
     python3-aiosmtpd   # a real SMTP server for the mail tests
     openssl            # its certificate for the STARTTLS and SMTPS tests
