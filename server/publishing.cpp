@@ -336,6 +336,36 @@ bool QuizServer::authorise(const httplib::Request &req, httplib::Response &res, 
     return false;
 }
 
+AdminArea::LoginCheck QuizServer::checkLogin(const QString &name, const QString &password, const QString &address, Store::User *user,
+                                             qint64 *lockedUntil)
+{
+    const qint64 now = m_clock();
+    // Names and addresses are counted alike, whether the user exists or not.
+    const QStringList subjects = {QStringLiteral("user:") + name.left(100), QStringLiteral("address:") + address};
+    QString error;
+    qint64 until = 0;
+    if (!m_store.loginLockedUntil(subjects, now, &until, &error))
+        return AdminArea::LoginCheck::Unavailable;
+    if (until > now) {
+        *lockedUntil = until;
+        return AdminArea::LoginCheck::Locked;
+    }
+    const Store::Outcome found = Accounts::isUserName(name) ? m_store.user(name, user, &error) : Store::Outcome::Missing;
+    if (found == Store::Outcome::Failed)
+        return AdminArea::LoginCheck::Unavailable;
+    bool right = false;
+    if (found == Store::Outcome::Done)
+        right = Accounts::verifyPassword(user->passwordHash, password);
+    else
+        Accounts::verifyDummy(password);
+    if (!right) {
+        m_store.addLoginFailure(subjects, now, loginWindowSeconds, maxLoginFailures, loginWindowSeconds, &error);
+        return AdminArea::LoginCheck::Wrong;
+    }
+    m_store.clearLoginFailures(subjects.first(), &error);
+    return AdminArea::LoginCheck::Right;
+}
+
 void QuizServer::login(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
 {
     std::string body;
@@ -352,43 +382,26 @@ void QuizServer::login(const httplib::Request &req, httplib::Response &res, cons
         return;
     }
     const qint64 now = m_clock();
-    // Names and addresses are counted alike, whether the user exists or not.
-    const QStringList subjects = {QStringLiteral("user:") + name.left(100), QStringLiteral("address:") + clientAddress(req)};
-    QString error;
+    Store::User user;
     qint64 until = 0;
-    if (!m_store.loginLockedUntil(subjects, now, &until, &error)) {
+    switch (checkLogin(name, password, clientAddress(req), &user, &until)) {
+    case AdminArea::LoginCheck::Unavailable:
         res.set_header("Retry-After", "10");
         sendJsonError(res, 503, QStringLiteral("Die Anmeldung ist gerade nicht möglich; bitte versuchen Sie es gleich noch einmal."));
         return;
-    }
-    auto locked = [&](qint64 lockedUntil) {
-        res.set_header("Retry-After", std::to_string(qMax<qint64>(1, lockedUntil - now)));
+    case AdminArea::LoginCheck::Locked:
+        res.set_header("Retry-After", std::to_string(qMax<qint64>(1, until - now)));
         sendJsonError(res, 429,
                       QStringLiteral("Zu viele fehlgeschlagene Anmeldungen. Bitte warten Sie %1 Minuten und versuchen Sie es dann noch einmal.")
                           .arg(loginWindowSeconds / 60));
-    };
-    if (until > now) {
-        locked(until);
         return;
-    }
-    Store::User user;
-    const Store::Outcome found = Accounts::isUserName(name) ? m_store.user(name, &user, &error) : Store::Outcome::Missing;
-    if (found == Store::Outcome::Failed) {
-        res.set_header("Retry-After", "10");
-        sendJsonError(res, 503, QStringLiteral("Die Anmeldung ist gerade nicht möglich; bitte versuchen Sie es gleich noch einmal."));
-        return;
-    }
-    bool right = false;
-    if (found == Store::Outcome::Done)
-        right = Accounts::verifyPassword(user.passwordHash, password);
-    else
-        Accounts::verifyDummy(password);
-    if (!right) {
-        m_store.addLoginFailure(subjects, now, loginWindowSeconds, maxLoginFailures, loginWindowSeconds, &error);
+    case AdminArea::LoginCheck::Wrong:
         sendJsonError(res, 401, QStringLiteral("Benutzername oder Passwort ist falsch."));
         return;
+    case AdminArea::LoginCheck::Right:
+        break;
     }
-    m_store.clearLoginFailures(subjects.first(), &error);
+    QString error;
     const QString token = Accounts::randomToken(32);
     const qint64 expires = now + sessionSeconds;
     if (!m_store.addSession(Accounts::sha256Hex(token), user.id, expires, &error)) {

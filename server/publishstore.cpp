@@ -35,15 +35,15 @@ void readQuiz(const QSqlQuery &q, Store::Published &p)
     p.withdrawnAt = q.value(11).toLongLong();
 }
 
-bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values)
+} // namespace
+
+bool Store::exec(QSqlQuery &q, const QString &sql, const QVariantList &values)
 {
     q.prepare(sql);
     for (const QVariant &v : values)
         q.addBindValue(v);
     return q.exec();
 }
-
-} // namespace
 
 Store::Outcome Store::lookUp(const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &)> &read,
                              QString *error)

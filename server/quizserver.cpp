@@ -127,7 +127,9 @@ QuizServer::QuizServer(const ServerConfig &config, Store &store)
         {"Referrer-Policy", "no-referrer"},
     };
     m_server = std::make_unique<HttpListener>(o, [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
-        if (handlePublishing(req, res, reader))
+        if (m_admin && m_admin->handle(req, res, reader))
+            ;
+        else if (handlePublishing(req, res, reader))
             ;
         else if (req.method == "GET" || req.method == "HEAD")
             handleGet(req, res);
@@ -157,6 +159,15 @@ int QuizServer::bind(QString *error)
     m_secret = Accounts::loadOrCreateSecret(m_config.dataFolder(), error);
     if (m_secret.isEmpty())
         return -1;
+    AdminArea::Services services;
+    services.basePath = m_config.basePath;
+    services.secret = m_secret;
+    services.clock = [this] { return m_clock(); };
+    services.clientAddress = [this](const httplib::Request &req) { return clientAddress(req); };
+    services.viaHttps = [this](const httplib::Request &req) { return viaHttps(req); };
+    services.checkLogin = [this](const QString &name, const QString &password, const QString &address, Store::User *user,
+                                 qint64 *until) { return checkLogin(name, password, address, user, until); };
+    m_admin = std::make_unique<AdminArea>(std::move(services), m_store);
     std::string reason;
     m_port = m_server->bind(&reason);
     if (m_port < 0)

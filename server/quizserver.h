@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 
+#include "adminarea.h"
 #include "store.h"
 
 class HttpListener;
@@ -75,6 +76,10 @@ private:
     };
     // The publishing routes (api/..., q/<id>); false when the path is none of them.
     bool handlePublishing(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
+    // Name and password against the accounts, with the lockout after
+    // failed logins (for the API and the results area alike).
+    AdminArea::LoginCheck checkLogin(const QString &name, const QString &password, const QString &address, Store::User *user,
+                                     qint64 *lockedUntil);
     void login(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
     void logout(const httplib::Request &req, httplib::Response &res);
     void publishQuiz(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader, const Store::User &user);
@@ -133,6 +138,7 @@ private:
     QSet<QString> m_captchaForms;
     int m_port = -1;
     QByteArray m_secret;
+    std::unique_ptr<AdminArea> m_admin; // made at bind(), once the secret is known
     mutable std::mutex m_versionsMutex;
     QHash<QString, std::shared_ptr<const ServedVersion>> m_versions; // "id/version"
     QSet<QString> m_publishedCaptchaForms;

@@ -253,6 +253,19 @@ const std::vector<Migration> &migrations()
              "ALTER TABLE submissions ADD COLUMN late INTEGER NOT NULL DEFAULT 0",
              "CREATE INDEX submissions_quiz ON submissions (quiz_id, id)",
          }},
+        {6,
+         "the results area: retention per quiz and the audit log",
+         {
+             "ALTER TABLE quizzes ADD COLUMN retention_days INTEGER NOT NULL DEFAULT 0",
+             "CREATE TABLE audit_log ("
+             " id %ID%,"
+             " at BIGINT NOT NULL,"
+             " user_name VARCHAR(64) NOT NULL,"
+             " action VARCHAR(32) NOT NULL,"
+             " detail TEXT NOT NULL,"
+             " count INTEGER NOT NULL DEFAULT 0)",
+             "CREATE INDEX audit_log_at ON audit_log (at)",
+         }},
     };
     return list;
 }

@@ -239,6 +239,25 @@ public:
     // call, the same on every later one; 0 when the database fails.
     qint64 openAccessCode(const QString &quizId, const QString &codeHash, qint64 now);
 
+    // The audit log of the results area: who did what when, to how many;
+    // never the content. userName empty: everyone's, newest first.
+    struct AuditEntry
+    {
+        qint64 at = 0;
+        QString userName;
+        QString action;
+        QString detail;
+        int count = 0;
+    };
+    bool audit(const QString &userName, const QString &action, const QString &detail, int count, qint64 now, QString *error);
+    QList<AuditEntry> auditLog(const QString &userName, int limit, QString *error);
+
+    // The results area's lists and submissions (resultsstore.cpp).
+
+    // The statistics and regrading (statisticsstore.cpp).
+
+    // Retention, deletion and information for data protection (privacystore.cpp).
+
     // The JSON of a submission's questions, as stored and exported.
     static QJsonArray questionsJson(const Submission &s);
 
@@ -256,6 +275,8 @@ private:
     struct PendingRow;
 
     bool migrate(QString *error);
+    // Prepares sql, binds values in order and runs it.
+    static bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values);
     QString dialect(const QString &sql) const;
     bool postgres() const;
     bool openConnection(QSqlDatabase &db);
