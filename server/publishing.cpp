@@ -43,9 +43,13 @@ namespace {
 const char *const kJson = "application/json; charset=utf-8";
 const char *const kHtml = "text/html; charset=utf-8";
 // The served page runs the template's own check of the form and posts to
-// this server; nothing else.
+// this server; nothing else. The teacher's texts go into it as they are,
+// scripts included, so it runs sandboxed in an origin of its own: its
+// scripts cannot reach the results area's windows or cookies on this
+// origin. Tip links still open in a new window, outside the sandbox.
 const char *const kPageCsp = "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data: http: https:;"
-                             " form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
+                             " form-action 'self'; base-uri 'none'; frame-ancestors 'none';"
+                             " sandbox allow-scripts allow-forms allow-modals allow-popups allow-popups-to-escape-sandbox";
 const char *const kCodeCsp = "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
 std::string utf8(const QString &s)

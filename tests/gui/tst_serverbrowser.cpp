@@ -270,6 +270,9 @@ private slots:
         QVERIFY(loaded.wait(20000));
         QCOMPARE(js(QStringLiteral("document.title")).toString(), QStringLiteral("Quiz zur Erdkunde"));
         QCOMPARE(js(QStringLiteral("document.querySelectorAll('input[name^=FA]:not([name^=FA_USER])').length")).toInt(), 0);
+        // The teacher's texts run in an origin of their own, away from the
+        // results area on this server.
+        QCOMPARE(js(QStringLiteral("self.origin")).toString(), QStringLiteral("null"));
         QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("document.querySelector('img[src*=\"captcha_img.php\"]').naturalWidth")).toInt() == 180, 10000);
 
         // The page's own check still works, then the send.
