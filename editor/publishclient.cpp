@@ -8,6 +8,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCipher>
+#include <QSslConfiguration>
 #include <QSslError>
 
 namespace {
@@ -239,7 +241,13 @@ PublishClient::Reply PublishClient::interpret(QNetworkReply *reply) const
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
     if (out.status == 0) {
-        if (!m_sslErrors.isEmpty() || error == QNetworkReply::SslHandshakeFailedError) {
+        // A https server that closes the connection before the handshake
+        // ended speaks no TLS there (often plain http on that port).
+        const bool handshakeBroken = QUrl(m_base).scheme() == QLatin1String("https") &&
+                                     reply->sslConfiguration().sessionCipher().isNull() &&
+                                     (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ProtocolFailure ||
+                                      error == QNetworkReply::UnknownNetworkError);
+        if (!m_sslErrors.isEmpty() || error == QNetworkReply::SslHandshakeFailedError || handshakeBroken) {
             out.failure = Failure::Tls;
             const QString why = m_sslErrors.isEmpty() ? reply->errorString() : m_sslErrors.join(QStringLiteral("; "));
             out.message = QStringLiteral("Die verschlüsselte Verbindung (TLS) zu %1 kam nicht zustande: %2.%3 Bitte prüfen Sie die Adresse "

@@ -296,6 +296,9 @@ private slots:
         QCOMPARE(all.size(), 1);
         QCOMPARE(all.first().codesOpen, 5);
         QVERIFY(!readText(Paths::userFile(QStringLiteral("pruvex.ini"))).contains(QString::fromLatin1(kPassword)));
+        // Everything else was checked; only the reading of the QR code was not.
+        if (zbarimg.isEmpty())
+            QSKIP("zbarimg (Debian zbar-tools) is missing: the QR code was not read back");
     }
 
     // Each failure: its German message, nothing published, the project as it was.
