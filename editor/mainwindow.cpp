@@ -28,6 +28,7 @@
 #include "answerdialog.h"
 #include "previewwindow.h"
 #include "projectpropertiesdialog.h"
+#include "publishdialog.h"
 #include "questioncommands.h"
 #include "questionlistview.h"
 #include "settingsrecorder.h"
@@ -215,6 +216,8 @@ void MainWindow::createActions()
     m_saveAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     make(m_saveAsAction, "actSaveAs", QStringLiteral("Speichern unter"), nullptr, QStringLiteral("Quiz-Projekt unter neuem Namen speichern"));
     make(m_exportAction, "actHTML", QStringLiteral("HTML Export"), "htmlexport", QStringLiteral("Quiz-Seite als HTML-Datei speichern"));
+    make(m_publishAction, "actPublish", QStringLiteral("&Veröffentlichen …"), "veroeffentlichen",
+         QStringLiteral("Quiz auf einem Pruvex-Quiz-Server veröffentlichen: Adresse, QR-Code und Zugangscodes"));
     make(m_importQuestionsAction, "actImportQuestions", QStringLiteral("Fragen importieren …"), nullptr,
          QStringLiteral("Fragen aus Moodle XML, GIFT oder Aiken an die Fragenliste anfügen"));
     make(m_exportQuestionsAction, "actExportQuestions", QStringLiteral("Fragen exportieren …"), nullptr,
@@ -253,6 +256,7 @@ void MainWindow::createActions()
     connect(m_saveAction, &QAction::triggered, this, [this] { saveFile(); });
     connect(m_saveAsAction, &QAction::triggered, this, [this] { saveFileAs(); });
     connect(m_exportAction, &QAction::triggered, this, &MainWindow::exportHtml);
+    connect(m_publishAction, &QAction::triggered, this, &MainWindow::publish);
     connect(m_importQuestionsAction, &QAction::triggered, this, &MainWindow::importQuestions);
     connect(m_exportQuestionsAction, &QAction::triggered, this, &MainWindow::exportQuestions);
     connect(m_exitAction, &QAction::triggered, this, &QWidget::close);
@@ -285,6 +289,7 @@ void MainWindow::createMenus()
     file->addAction(m_saveAsAction);
     file->addSeparator();
     file->addAction(m_exportAction);
+    file->addAction(m_publishAction);
     file->addSeparator();
     file->addAction(m_importQuestionsAction);
     file->addAction(m_exportQuestionsAction);
@@ -320,7 +325,7 @@ void MainWindow::createToolBar()
         QAction *action;
         const char *caption;
     } buttons[] = {{m_newAction, "Neu"},          {m_openAction, "Laden"},        {m_saveAction, "Speichern"},
-                   {m_exportAction, "HTML Export"}, {nullptr, nullptr},          {m_undoAction, "Rückgängig"},
+                   {m_exportAction, "HTML Export"}, {m_publishAction, "Veröffentlichen"}, {nullptr, nullptr},          {m_undoAction, "Rückgängig"},
                    {m_redoAction, "Wiederholen"},  {nullptr, nullptr},          {m_helpAction, "Hilfe"},
                    {m_previewWindowAction, "Vorschau"}, {m_aboutAction, "Info"}, {nullptr, nullptr},
                    {m_exitAction, "Beenden"}};
@@ -336,12 +341,15 @@ void MainWindow::createToolBar()
             b.action->setIconText(caption);
         bar->addAction(b.action);
         if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(b.action))) {
-            // Undo and redo show their arrows alone, so that the whole bar
-            // fits the window's start width; the tool tip names them.
-            const bool arrowOnly = b.action == m_undoAction || b.action == m_redoAction;
+            // Undo, redo and publishing show their icons alone, so that the
+            // whole bar fits the window's start width; the tool tip names them.
+            const bool arrowOnly = b.action == m_undoAction || b.action == m_redoAction || b.action == m_publishAction;
             if (arrowOnly)
                 button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-            button->setMinimumSize(arrowOnly ? 32 : 70, 36);
+            // 70 pixels wide as the specification has them, less where the
+            // bar would not fit the start width otherwise (a caption that
+            // needs more gets more).
+            button->setMinimumSize(arrowOnly ? 32 : 62, 36);
             button->setMaximumHeight(36);
             button->setAccessibleName(caption);
         }
@@ -518,6 +526,20 @@ void MainWindow::previewPageGenerated(const GeneratedPage &page)
 const GeneratedPage &MainWindow::page() const
 {
     return m_page;
+}
+
+PublishDialog *MainWindow::publish()
+{
+    // Window-modal and not exec(): the calls to the server run while the
+    // dialog shows, and the editor's window stays responsive to repaint.
+    if (!m_publishDialog) {
+        m_publishDialog = new PublishDialog(*m_quiz, this);
+        m_publishDialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_publishDialog->open();
+    m_publishDialog->raise();
+    m_publishDialog->activateWindow();
+    return m_publishDialog;
 }
 
 void MainWindow::exportHtml()

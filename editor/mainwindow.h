@@ -4,6 +4,7 @@
 #include "generatedpage.h"
 #include "pagesource.h"
 #include "previewwindow.h"
+#include "publishdialog.h"
 
 #include "questionlist.h"
 #include "settings.h"
@@ -77,6 +78,10 @@ public:
     void offerRecovery();
     Autosave *autosave() const { return m_autosave; }
     void exportHtml();
+    // "Veröffentlichen …": the dialog that publishes the quiz on a quiz
+    // server, opened window-modal; it stays until closed.
+    PublishDialog *publish();
+    PublishDialog *publishDialog() const { return m_publishDialog; }
     // "Fragen importieren …" and "Fragen exportieren …": question banks of
     // learning platforms in and out.
     void importQuestions();
@@ -183,6 +188,7 @@ private:
     QLabel *m_statusLabel = nullptr;
     QPointer<PreviewWindow> m_preview;
     QPointer<AboutBox> m_about;
+    QPointer<PublishDialog> m_publishDialog;
     AnswerDialog *m_answerDialog = nullptr;
     QuestionDialog *m_freeTextDialog = nullptr;
     QuestionDialog *m_multipleChoiceDialog = nullptr;
@@ -197,6 +203,7 @@ private:
     QString m_lastQuestionExportName = QStringLiteral("fragen.xml");
 
     QAction *m_newAction = nullptr, *m_openAction = nullptr, *m_saveAction = nullptr, *m_saveAsAction = nullptr, *m_exportAction = nullptr;
+    QAction *m_publishAction = nullptr;
     QAction *m_propertiesAction = nullptr, *m_advancedAction = nullptr, *m_exitAction = nullptr, *m_copyHtmlAction = nullptr;
     QAction *m_formMailersAction = nullptr, *m_previewWindowAction = nullptr, *m_helpAction = nullptr;
     QAction *m_updateAction = nullptr, *m_aboutAction = nullptr;
