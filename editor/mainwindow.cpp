@@ -346,9 +346,9 @@ void MainWindow::createToolBar()
             const bool arrowOnly = b.action == m_undoAction || b.action == m_redoAction || b.action == m_publishAction;
             if (arrowOnly)
                 button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-            // 70 pixels wide as the specification has them, less where the
-            // bar would not fit the start width otherwise (a caption that
-            // needs more gets more).
+            // Captioned buttons are at least 62 pixels wide (a caption that
+            // needs more gets more): at 70 the bar with undo, redo and
+            // publishing would not fit the window's start width.
             button->setMinimumSize(arrowOnly ? 32 : 62, 36);
             button->setMaximumHeight(36);
             button->setAccessibleName(caption);
