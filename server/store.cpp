@@ -284,7 +284,8 @@ const std::vector<Migration> &migrations()
              " mark INTEGER,"
              " total INTEGER NOT NULL,"
              " PRIMARY KEY (submission_id, question))",
-             "CREATE INDEX submission_items_quiz ON submission_items (quiz_id, quiz_version, question)",
+             // The statistics' sums read these indexes alone, not the tables.
+             "CREATE INDEX submission_items_quiz ON submission_items (quiz_id, quiz_version, question, mark, total)",
              "CREATE TABLE submission_answers ("
              " submission_id BIGINT NOT NULL,"
              " quiz_id VARCHAR(32) NOT NULL,"
@@ -292,7 +293,8 @@ const std::vector<Migration> &migrations()
              " question INTEGER NOT NULL,"
              " answer TEXT NOT NULL,"
              " answer_key TEXT NOT NULL)",
-             "CREATE INDEX submission_answers_quiz ON submission_answers (quiz_id, quiz_version, question, answer_key)",
+             "CREATE INDEX submission_answers_quiz ON submission_answers (quiz_id, quiz_version, question, answer_key, answer)",
+             "CREATE INDEX submissions_version_score ON submissions (quiz_id, quiz_version, right_count)",
              "CREATE INDEX submission_answers_submission ON submission_answers (submission_id)",
          },
          fillSubmissionRows},
