@@ -55,7 +55,8 @@ QString plain(const QString &html)
     return QString(html).remove(tag).simplified();
 }
 
-// The mail state in German, with the server's answer.
+} // namespace
+
 QString mailText(const QString &state, const QString &detail)
 {
     static const QHash<QString, QString> names = {
@@ -67,8 +68,6 @@ QString mailText(const QString &state, const QString &detail)
     const QString name = names.value(state, state);
     return detail.isEmpty() ? name : name + QStringLiteral(": ") + detail;
 }
-
-} // namespace
 
 QByteArray csv(const QList<Store::Row> &rows)
 {

@@ -14,5 +14,7 @@ QByteArray json(const QList<Store::Row> &rows);
 // For a German spreadsheet: UTF-8 with byte-order mark, semicolons, CR LF,
 // one row per submission and one column per question.
 QByteArray csv(const QList<Store::Row> &rows);
+// The mail state in German, with the server's answer, as the exports show it.
+QString mailText(const QString &state, const QString &detail);
 
 } // namespace ResultsExport

@@ -21,6 +21,10 @@
 #include <unistd.h>
 #include <unordered_map>
 
+// Fills the per-question rows from the submissions stored before them
+// (statisticsstore.cpp).
+bool fillSubmissionRows(QSqlDatabase &db, QString *error);
+
 namespace {
 
 std::atomic<int> nextStoreId{0};
@@ -125,6 +129,9 @@ struct Migration
     int version;
     const char *description;
     std::vector<const char *> statements;
+    // Run after the statements, in the same transaction: filling new
+    // tables from what is stored already.
+    bool (*fill)(QSqlDatabase &db, QString *error) = nullptr;
 };
 
 const std::vector<Migration> &migrations()
@@ -266,6 +273,31 @@ const std::vector<Migration> &migrations()
              " count INTEGER NOT NULL DEFAULT 0)",
              "CREATE INDEX audit_log_at ON audit_log (at)",
          }},
+        {7,
+         "per-question marks and answers of published quizzes' submissions, for the statistics",
+         {
+             "CREATE TABLE submission_items ("
+             " submission_id BIGINT NOT NULL,"
+             " quiz_id VARCHAR(32) NOT NULL,"
+             " quiz_version INTEGER NOT NULL,"
+             " question INTEGER NOT NULL,"
+             " mark INTEGER,"
+             " total INTEGER NOT NULL,"
+             " PRIMARY KEY (submission_id, question))",
+             // The statistics' sums read these indexes alone, not the tables.
+             "CREATE INDEX submission_items_quiz ON submission_items (quiz_id, quiz_version, question, mark, total)",
+             "CREATE TABLE submission_answers ("
+             " submission_id BIGINT NOT NULL,"
+             " quiz_id VARCHAR(32) NOT NULL,"
+             " quiz_version INTEGER NOT NULL,"
+             " question INTEGER NOT NULL,"
+             " answer TEXT NOT NULL,"
+             " answer_key TEXT NOT NULL)",
+             "CREATE INDEX submission_answers_quiz ON submission_answers (quiz_id, quiz_version, question, answer_key, answer)",
+             "CREATE INDEX submissions_version_score ON submissions (quiz_id, quiz_version, right_count)",
+             "CREATE INDEX submission_answers_submission ON submission_answers (submission_id)",
+         },
+         fillSubmissionRows},
     };
     return list;
 }
@@ -288,6 +320,9 @@ struct Store::PendingRow
     QVariantList values;
     QString quizId;
     QString codeHash; // an access code to take with the row
+    QJsonArray questions; // a published quiz's: its rows per question
+    int quizVersion = 0;
+    int right = 0;
     qint64 usedAt = 0;
     qint64 id = 0;
     bool done = false;
@@ -581,8 +616,14 @@ bool Store::migrate(QString *error)
             step.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
             ok = step.exec();
         }
+        QString why;
+        if (ok && m.fill) {
+            step.finish();
+            ok = m.fill(db, &why);
+        } else if (!ok) {
+            why = sqlError(step);
+        }
         if (!ok) {
-            const QString why = sqlError(step);
             db.rollback();
             *error = QStringLiteral("Die Datenbank lässt sich nicht auf Version %1 bringen: %2").arg(m.version).arg(why);
             return false;
@@ -655,6 +696,10 @@ bool Store::saveSubmission(const Submission &s, const QString &time, qint64 *id,
         row.quizId = quizId;
         row.codeHash = codeHash;
         row.usedAt = usedAt;
+        if (!quizId.isEmpty())
+            row.questions = questionsJson(s);
+        row.quizVersion = s.quizVersion;
+        row.right = s.right;
         {
             std::unique_lock lock(m_writeMutex);
             if (!m_writer.joinable() && !m_writerStop)
@@ -712,6 +757,10 @@ bool Store::saveSubmission(const Submission &s, const QString &time, qint64 *id,
             }
             const qint64 newId = q.lastInsertId().toLongLong();
             q.finish();
+            if (!quizId.isEmpty() && !writeSubmissionRows(db, newId, quizId, s.quizVersion, s.right, questionsJson(s), &failure.error)) {
+                db.rollback();
+                return false;
+            }
             if (!codeHash.isEmpty()) {
                 q.prepare(QString::fromLatin1(noteCodeSubmission));
                 q.addBindValue(newId);
@@ -832,6 +881,17 @@ void Store::writeRows(const std::vector<PendingRow *> &rows)
         }
         row->id = q.lastInsertId().toLongLong();
         q.finish();
+        QSqlError rowsError;
+        if (!row->quizId.isEmpty() && !writeSubmissionRows(db, row->id, row->quizId, row->quizVersion, row->right, row->questions, &rowsError)) {
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            if (rows.size() > 1) {
+                for (PendingRow *single : rows)
+                    writeRows({single});
+            } else {
+                failAll(rowsError, QString());
+            }
+            return;
+        }
         if (!row->codeHash.isEmpty()) {
             code.prepare(QString::fromLatin1(noteCodeSubmission));
             code.addBindValue(row->id);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -256,7 +258,55 @@ public:
 
     // The statistics and regrading (statisticsstore.cpp).
 
+    // The versions of a quiz that have submissions, oldest first, each
+    // with its number of submissions.
+    bool submissionVersions(const QString &quizId, QList<QPair<int, int>> *versions, QString *error);
+    // Sums over the submissions of one version, each computed in the
+    // database. Per scored question: n, Σx, Σy, Σxy, Σx², Σy² of its mark x
+    // (0 or 1) and the rest of the score y (right minus x).
+    struct QuestionSums
+    {
+        int question = 0;
+        qint64 n = 0, sx = 0, sy = 0, sxy = 0, sxx = 0, syy = 0;
+    };
+    struct AnswerCount
+    {
+        QString answer; // one of the spellings counted together
+        int count = 0;
+    };
+    struct VersionSums
+    {
+        int submissions = 0;
+        QList<QuestionSums> questions;            // scored questions only
+        QHash<int, QHash<QString, int>> chosen;   // per choice question: option text → times chosen
+        QHash<int, QList<AnswerCount>> wrongTyped; // per free-text question: the most frequent other answers
+        QList<QPair<int, int>> scores;            // right → submissions, by right
+    };
+    // choiceQuestions: the questions whose chosen options are counted;
+    // typedExpected: per free-text question the normalised expected
+    // answers, of which the top answers not among them are counted.
+    bool versionSums(const QString &quizId, int version, const QList<int> &choiceQuestions,
+                     const QHash<int, QStringList> &typedExpected, int top, VersionSums *sums, QString *error);
+    // Every submission of a quiz (of one version; 0: of all), oldest first,
+    // read one at a time; each returns false to stop.
+    bool eachSubmission(const QString &quizId, int version, const std::function<bool(const Row &)> &each, QString *error);
+    // Which of the address fields named occur in a quiz's submissions.
+    bool usedAddressFields(const QString &quizId, const QStringList &names, QStringList *used, QString *error);
+    // Scores the submissions of version from again: rescore changes a
+    // submission's questions, right and scored; each is then stored as a
+    // submission of version to, all in one transaction. *count: how many.
+    bool regrade(const QString &quizId, int from, int to, const std::function<void(Result &)> &rescore, int *count, QString *error);
+
     // Retention, deletion and information for data protection (privacystore.cpp).
+
+    // The per-question rows of a published quiz's submission (its marks in
+    // submission_items, its answers in submission_answers), written in the
+    // caller's transaction.
+    static bool writeSubmissionRows(QSqlDatabase &db, qint64 id, const QString &quizId, int version, int right,
+                                    const QJsonArray &questions, QSqlError *error);
+    // Deletes the per-question rows of these submissions; every path that
+    // deletes submissions calls it in the same transaction.
+    static bool removeSubmissionRows(QSqlQuery &q, const QList<qint64> &ids);
 
     // The JSON of a submission's questions, as stored and exported.
     static QJsonArray questionsJson(const Submission &s);

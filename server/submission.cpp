@@ -11,12 +11,10 @@ using namespace Handoff;
 
 namespace Scoring {
 
-namespace {
 QString normalised(const QString &s)
 {
     return s.simplified().toCaseFolded();
 }
-} // namespace
 
 std::optional<bool> freeText(const QStringList &typed, const QStringList &expected)
 {

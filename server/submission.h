@@ -72,6 +72,10 @@ Result read(const FormBody &form, int maxQuestions);
 // The scoring rules, one per kind.
 namespace Scoring {
 
+// A typed answer as the free-text rule compares it: without surrounding
+// blanks, runs of blanks as one, case folded.
+QString normalised(const QString &s);
+
 // Free text: the typed answers equal the expected ones as a set, each
 // expected answer matched once, without surrounding blanks, runs of blanks
 // as one, upper and lower case alike. No expected answers: not scored.

@@ -1,0 +1,371 @@
+// The store's part for the statistics and regrading: the per-question rows
+// of published quizzes' submissions, the sums computed from them in the
+// database, reading a quiz's submissions one at a time, and storing
+// re-scored submissions.
+
+#include "store.h"
+
+#include "submission.h"
+
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace {
+
+const char *const insertItem = "INSERT INTO submission_items (submission_id, quiz_id, quiz_version, question, mark, total)"
+                               " VALUES (?, ?, ?, ?, ?, ?)";
+const char *const insertAnswer = "INSERT INTO submission_answers (submission_id, quiz_id, quiz_version, question, answer, answer_key)"
+                                 " VALUES (?, ?, ?, ?, ?, ?)";
+// The columns readRow() takes, in its order.
+const char *const rowColumns = "id, created_at, form_id, subject, right_count, scored_count, questions, address, mail_state,"
+                               " mail_detail, key_source, quiz_id, quiz_version, access_code, late";
+
+void readRow(const QSqlQuery &q, Store::Row &r)
+{
+    r.id = q.value(0).toLongLong();
+    r.time = q.value(1).toString();
+    r.formId = q.value(2).toString();
+    r.subject = q.value(3).toString();
+    r.right = q.value(4).toInt();
+    r.scored = q.value(5).toInt();
+    r.questions = QJsonDocument::fromJson(q.value(6).toString().toUtf8()).array();
+    r.address = QJsonDocument::fromJson(q.value(7).toString().toUtf8()).object();
+    r.mailState = q.value(8).toString();
+    r.mailDetail = q.value(9).toString();
+    r.keySource = q.value(10).toString();
+    r.quizId = q.value(11).toString();
+    r.quizVersion = q.value(12).toInt();
+    r.accessCode = q.value(13).toString();
+    r.late = q.value(14).toInt() != 0;
+}
+
+// Placeholders for an IN list of n values.
+QString placeholders(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1String(", "));
+}
+
+bool execWith(QSqlQuery &q, const QString &sql, const QVariantList &values)
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+} // namespace
+
+bool Store::writeSubmissionRows(QSqlDatabase &db, qint64 id, const QString &quizId, int version, int right,
+                                const QJsonArray &questions, QSqlError *error)
+{
+    QSqlQuery item(db);
+    QSqlQuery answer(db);
+    if (!item.prepare(QString::fromLatin1(insertItem))) {
+        *error = item.lastError();
+        return false;
+    }
+    if (!answer.prepare(QString::fromLatin1(insertAnswer))) {
+        *error = answer.lastError();
+        return false;
+    }
+    for (qsizetype k = 0; k < questions.size(); ++k) {
+        const QJsonObject question = questions.at(k).toObject();
+        const QJsonValue mark = question.value(QStringLiteral("right"));
+        item.addBindValue(id);
+        item.addBindValue(quizId);
+        item.addBindValue(version);
+        item.addBindValue(int(k));
+        item.addBindValue(mark.isBool() ? QVariant(mark.toBool() ? 1 : 0) : QVariant(QMetaType::fromType<int>()));
+        item.addBindValue(right);
+        if (!item.exec()) {
+            *error = item.lastError();
+            return false;
+        }
+        for (const QJsonValue &a : question.value(QStringLiteral("answers")).toArray()) {
+            const QString text = a.toString();
+            answer.addBindValue(id);
+            answer.addBindValue(quizId);
+            answer.addBindValue(version);
+            answer.addBindValue(int(k));
+            answer.addBindValue(text);
+            answer.addBindValue(Scoring::normalised(text));
+            if (!answer.exec()) {
+                *error = answer.lastError();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Store::removeSubmissionRows(QSqlQuery &q, const QList<qint64> &ids)
+{
+    // In slices, as the databases bound the number of parameters.
+    constexpr qsizetype slice = 500;
+    for (qsizetype from = 0; from < ids.size(); from += slice) {
+        const QList<qint64> part = ids.mid(from, slice);
+        QVariantList values;
+        for (qint64 id : part)
+            values << id;
+        for (const char *table : {"submission_items", "submission_answers"}) {
+            if (!execWith(q, QStringLiteral("DELETE FROM %1 WHERE submission_id IN (%2)").arg(QLatin1String(table), placeholders(part.size())),
+                          values))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The rows of the published quizzes' submissions stored before the tables
+// existed, from their questions.
+bool fillSubmissionRows(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    qint64 last = 0;
+    for (;;) {
+        // In pages by id, so that reading and writing do not share a cursor.
+        if (!execWith(read,
+                      QStringLiteral("SELECT id, quiz_id, quiz_version, right_count, questions FROM submissions"
+                                     " WHERE quiz_id IS NOT NULL AND id > ? ORDER BY id LIMIT 500"),
+                      {last})) {
+            *error = read.lastError().text();
+            return false;
+        }
+        struct Pending
+        {
+            qint64 id;
+            QString quizId;
+            int version;
+            int right;
+            QJsonArray questions;
+        };
+        QList<Pending> page;
+        while (read.next())
+            page.append({read.value(0).toLongLong(), read.value(1).toString(), read.value(2).toInt(), read.value(3).toInt(),
+                         QJsonDocument::fromJson(read.value(4).toString().toUtf8()).array()});
+        read.finish();
+        if (page.isEmpty())
+            return true;
+        for (const Pending &p : std::as_const(page)) {
+            QSqlError e;
+            if (!Store::writeSubmissionRows(db, p.id, p.quizId, p.version, p.right, p.questions, &e)) {
+                *error = e.text();
+                return false;
+            }
+        }
+        last = page.last().id;
+    }
+}
+
+bool Store::submissionVersions(const QString &quizId, QList<QPair<int, int>> *versions, QString *error)
+{
+    return attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            versions->clear();
+            QSqlQuery q(db);
+            if (!exec(q,
+                      QStringLiteral("SELECT quiz_version, COUNT(*) FROM submissions WHERE quiz_id = ? GROUP BY quiz_version"
+                                     " ORDER BY quiz_version"),
+                      {quizId})) {
+                failure.error = q.lastError();
+                return false;
+            }
+            while (q.next())
+                versions->append({q.value(0).toInt(), q.value(1).toInt()});
+            return true;
+        },
+        error, nullptr);
+}
+
+bool Store::versionSums(const QString &quizId, int version, const QList<int> &choiceQuestions,
+                        const QHash<int, QStringList> &typedExpected, int top, VersionSums *sums, QString *error)
+{
+    return attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            *sums = VersionSums();
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            auto run = [&](const QString &sql, const QVariantList &values) {
+                if (exec(q, sql, values))
+                    return true;
+                failure.error = q.lastError();
+                return false;
+            };
+            if (!run(QStringLiteral("SELECT right_count, COUNT(*) FROM submissions WHERE quiz_id = ? AND quiz_version = ?"
+                                    " GROUP BY right_count ORDER BY right_count"),
+                     {quizId, version}))
+                return false;
+            while (q.next()) {
+                sums->scores.append({q.value(0).toInt(), q.value(1).toInt()});
+                sums->submissions += q.value(1).toInt();
+            }
+            // y = total - mark, the score without this question.
+            if (!run(QStringLiteral("SELECT question, COUNT(*), SUM(mark), SUM(total - mark), SUM(mark * (total - mark)),"
+                                    " SUM(mark * mark), SUM((total - mark) * (total - mark))"
+                                    " FROM submission_items WHERE quiz_id = ? AND quiz_version = ? AND mark IS NOT NULL"
+                                    " GROUP BY question ORDER BY question"),
+                     {quizId, version}))
+                return false;
+            while (q.next())
+                sums->questions.append({q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong(),
+                                        q.value(4).toLongLong(), q.value(5).toLongLong(), q.value(6).toLongLong()});
+            if (!choiceQuestions.isEmpty()) {
+                QVariantList values = {quizId, version};
+                for (int k : choiceQuestions)
+                    values << k;
+                if (!run(QStringLiteral("SELECT question, answer, COUNT(*) FROM submission_answers"
+                                        " WHERE quiz_id = ? AND quiz_version = ? AND question IN (%1) GROUP BY question, answer")
+                             .arg(placeholders(choiceQuestions.size())),
+                         values))
+                    return false;
+                while (q.next())
+                    sums->chosen[q.value(0).toInt()].insert(q.value(1).toString(), q.value(2).toInt());
+            }
+            for (auto it = typedExpected.cbegin(); it != typedExpected.cend(); ++it) {
+                QVariantList values = {quizId, version, it.key()};
+                for (const QString &expected : it.value())
+                    values << expected;
+                const QString except = it.value().isEmpty() ? QString()
+                                                            : QStringLiteral(" AND answer_key NOT IN (%1)").arg(placeholders(it.value().size()));
+                values << top;
+                if (!run(QStringLiteral("SELECT answer_key, COUNT(*), MIN(answer) FROM submission_answers"
+                                        " WHERE quiz_id = ? AND quiz_version = ? AND question = ?%1"
+                                        " GROUP BY answer_key ORDER BY COUNT(*) DESC, answer_key LIMIT ?")
+                             .arg(except),
+                         values))
+                    return false;
+                QList<AnswerCount> &list = sums->wrongTyped[it.key()];
+                while (q.next())
+                    list.append({q.value(2).toString(), q.value(1).toInt()});
+            }
+            return true;
+        },
+        error, nullptr);
+}
+
+bool Store::eachSubmission(const QString &quizId, int version, const std::function<bool(const Row &)> &each, QString *error)
+{
+    return attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            QVariantList values = {quizId};
+            if (version > 0)
+                values << version;
+            if (!exec(q,
+                      QStringLiteral("SELECT %1 FROM submissions WHERE quiz_id = ?%2 ORDER BY id")
+                          .arg(QLatin1String(rowColumns), version > 0 ? QStringLiteral(" AND quiz_version = ?") : QString()),
+                      values)) {
+                failure.error = q.lastError();
+                return false;
+            }
+            Row row;
+            while (q.next()) {
+                // Rows were handed out: trying again would repeat them.
+                failure.repeatable = false;
+                readRow(q, row);
+                if (!each(row))
+                    break;
+            }
+            if (q.lastError().isValid()) {
+                failure.error = q.lastError();
+                return false;
+            }
+            return true;
+        },
+        error, nullptr);
+}
+
+bool Store::usedAddressFields(const QString &quizId, const QStringList &names, QStringList *used, QString *error)
+{
+    return attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            used->clear();
+            QSqlQuery q(db);
+            for (const QString &name : names) {
+                // The address is compact JSON: a field is there as "name":.
+                if (!exec(q, QStringLiteral("SELECT 1 FROM submissions WHERE quiz_id = ? AND address LIKE ? LIMIT 1"),
+                          {quizId, QStringLiteral("%\"%1\":%").arg(name)})) {
+                    failure.error = q.lastError();
+                    return false;
+                }
+                if (q.next())
+                    *used << name;
+                q.finish();
+            }
+            return true;
+        },
+        error, nullptr);
+}
+
+bool Store::regrade(const QString &quizId, int from, int to, const std::function<void(Result &)> &rescore, int *count, QString *error)
+{
+    return attempt(
+        [&](QSqlDatabase &db, Failure &failure) {
+            *count = 0;
+            QSqlQuery q(db);
+            auto fail = [&](const QSqlError &e) {
+                failure.error = e;
+                q.finish();
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                return false;
+            };
+            // SQLite: the write lock from the start, so that a busy
+            // database is waited for here.
+            if (!q.exec(postgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) {
+                failure.error = q.lastError();
+                return false;
+            }
+            QSqlQuery update(db);
+            qint64 last = 0;
+            for (;;) {
+                // A page at a time by id, so that memory stays small and no
+                // cursor reads the rows being changed.
+                if (!exec(q,
+                          QStringLiteral("SELECT %1 FROM submissions WHERE quiz_id = ? AND quiz_version = ? AND id > ? ORDER BY id LIMIT 500")
+                              .arg(QLatin1String(rowColumns)),
+                          {quizId, from, last}))
+                    return fail(q.lastError());
+                QList<Row> page;
+                while (q.next()) {
+                    Row r;
+                    readRow(q, r);
+                    page.append(r);
+                }
+                q.finish();
+                if (page.isEmpty())
+                    break;
+                QList<qint64> ids;
+                for (const Row &r : std::as_const(page))
+                    ids << r.id;
+                if (!removeSubmissionRows(q, ids))
+                    return fail(q.lastError());
+                for (Row &r : page) {
+                    rescore(r);
+                    if (!exec(update,
+                              QStringLiteral("UPDATE submissions SET right_count = ?, scored_count = ?, questions = ?, quiz_version = ?"
+                                             " WHERE id = ?"),
+                              {r.right, r.scored, QString::fromUtf8(QJsonDocument(r.questions).toJson(QJsonDocument::Compact)), to, r.id}))
+                        return fail(update.lastError());
+                    QSqlError e;
+                    if (!writeSubmissionRows(db, r.id, quizId, to, r.right, r.questions, &e))
+                        return fail(e);
+                    ++*count;
+                }
+                last = page.last().id;
+            }
+            if (!q.exec(QStringLiteral("COMMIT"))) {
+                failure.repeatable = false;
+                return fail(q.lastError());
+            }
+            return true;
+        },
+        error, nullptr);
+}
