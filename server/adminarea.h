@@ -56,6 +56,7 @@ public:
     {
         QString basePath;  // the server's, e.g. "/quiz/v13/"
         QByteArray secret; // the server secret (CSRF tokens)
+        int defaultRetentionDays = 365; // submissions of quizzes without their own period
         std::function<qint64()> clock;
         std::function<QString(const httplib::Request &)> clientAddress;
         std::function<bool(const httplib::Request &)> viaHttps;

@@ -35,8 +35,12 @@ const char *const kUsage =
     "  pruvex-server [--config DATEI] [--listen HOST:PORT] [--base /PFAD/] [--data ORDNER]\n"
     "      Wertet Quiz-Seiten aus, bis SIGINT oder SIGTERM kommt. Die erste Zeile der\n"
     "      Ausgabe ist die Adresse von quiz.php (--listen 127.0.0.1:0 wählt einen freien Port).\n"
-    "  pruvex-server results [--config DATEI] [--data ORDNER] [--form N] [--format csv|json]\n"
-    "      Schreibt die gespeicherten Ergebnisse auf die Standardausgabe (Vorgabe: csv).\n"
+    "  pruvex-server results [--config DATEI] [--data ORDNER] [--form N] [--user NAME] [--format csv|json]\n"
+    "      Schreibt die gespeicherten Ergebnisse auf die Standardausgabe (Vorgabe: csv);\n"
+    "      mit --user nur die der veröffentlichten Quizze dieses Kontos.\n"
+    "  pruvex-server purge [--config DATEI] [--data ORDNER]\n"
+    "      Löscht einmal die Abgaben, deren Aufbewahrungsfrist abgelaufen ist, und nennt,\n"
+    "      wie viele es je Quiz waren (für einen Cron-Job, wenn der Server nicht ständig läuft).\n"
     "  pruvex-server user add NAME [--admin] [--password-stdin] [--config DATEI] [--data ORDNER]\n"
     "  pruvex-server user passwd NAME [--password-stdin] [--config DATEI] [--data ORDNER]\n"
     "  pruvex-server user remove NAME [--config DATEI] [--data ORDNER]\n"
@@ -63,7 +67,9 @@ int fail(const QString &message)
 struct Arguments
 {
     bool results = false;
+    bool purge = false;
     bool user = false;
+    QString owner; // results --user
     QString userCommand, userName;
     bool admin = false;
     bool passwordStdin = false;
@@ -86,9 +92,10 @@ bool parse(const QStringList &args, Arguments *a, QString *error)
     const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("Basispfad"), QStringLiteral("/PFAD/"));
     const QCommandLineOption form(QStringLiteral("form"), QStringLiteral("Formular-ID"), QStringLiteral("N"));
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("csv oder json"), QStringLiteral("FORMAT"));
+    const QCommandLineOption owner(QStringLiteral("user"), QStringLiteral("Konto"), QStringLiteral("NAME"));
     const QCommandLineOption admin(QStringLiteral("admin"), QStringLiteral("Das Konto darf alle Quizze sehen und ändern"));
     const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"), QStringLiteral("Passwort von der Standardeingabe"));
-    parser.addOptions({help, version, config, data, listen, base, form, format, admin, passwordStdin});
+    parser.addOptions({help, version, config, data, listen, base, form, format, owner, admin, passwordStdin});
     if (!parser.parse(args)) {
         const QString unknown = parser.unknownOptionNames().value(0);
         if (!unknown.isEmpty()) {
@@ -114,10 +121,12 @@ bool parse(const QStringList &args, Arguments *a, QString *error)
 
     const QStringList positional = parser.positionalArguments();
     a->results = positional.value(0) == QLatin1String("results");
+    a->purge = positional.value(0) == QLatin1String("purge");
     a->user = positional.value(0) == QLatin1String("user");
-    int expected = a->results ? 1 : 0;
+    int expected = a->results || a->purge ? 1 : 0;
     QStringList own = a->results ? QStringList{QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("form"),
-                                               QStringLiteral("format")}
+                                               QStringLiteral("format"), QStringLiteral("user")}
+                      : a->purge ? QStringList{QStringLiteral("config"), QStringLiteral("data")}
                                  : QStringList{QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("listen"),
                                                QStringLiteral("base")};
     if (a->user) {
@@ -158,6 +167,7 @@ bool parse(const QStringList &args, Arguments *a, QString *error)
     a->listen = parser.value(listen);
     a->base = parser.value(base);
     a->form = parser.value(form);
+    a->owner = parser.value(owner);
     if (parser.isSet(format))
         a->format = parser.value(format);
     if (a->format != QLatin1String("csv") && a->format != QLatin1String("json")) {
@@ -260,6 +270,30 @@ int userCommand(const Arguments &a, Store &store)
     return Ok;
 }
 
+// The retention deletion once, as the running server does it hourly; one
+// line per quiz with deletions on standard output.
+int purge(const ServerConfig &config, Store &store)
+{
+    QString error;
+    QList<Store::Expired> done;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (!store.deleteExpired(now, config.defaultRetentionDays, &done, &error))
+        return fail(error);
+    // The hashed client addresses expire here too when no server runs.
+    if (!store.forgetAddresses(now, QDateTime::currentMSecsSinceEpoch(), QuizServer::addressSeconds, &error))
+        return fail(error);
+    int total = 0;
+    for (const Store::Expired &e : std::as_const(done)) {
+        total += e.deleted;
+        if (e.quizId.isEmpty())
+            std::printf("Formulare ohne veröffentlichtes Quiz: %d Abgaben gelöscht\n", e.deleted);
+        else
+            std::printf("Quiz %s „%s“: %d Abgaben gelöscht\n", qPrintable(e.quizId), qPrintable(e.title), e.deleted);
+    }
+    std::printf("Gelöscht: %d Abgaben\n", total);
+    return std::fflush(stdout) == 0 ? Ok : Failure;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -292,7 +326,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app;
-    if (a.results || a.user)
+    if (a.results || a.user || a.purge)
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QGuiApplication>(argc, argv);
@@ -319,8 +353,21 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("libsodium lässt sich nicht starten"));
         return userCommand(a, store);
     }
+    if (a.purge)
+        return purge(config, store);
     if (a.results) {
-        const QList<Store::Row> rows = store.submissions(a.form.trimmed(), &error);
+        QList<Store::Row> rows;
+        if (a.owner.isEmpty()) {
+            rows = store.submissions(a.form.trimmed(), &error);
+        } else {
+            Store::User owner;
+            const Store::Outcome found = store.user(a.owner, &owner, &error);
+            if (found == Store::Outcome::Missing && error.isEmpty())
+                return fail(QStringLiteral("Benutzer %1 gibt es nicht").arg(a.owner));
+            if (found != Store::Outcome::Done)
+                return fail(error);
+            rows = store.ownerSubmissions(owner.id, a.form.trimmed(), &error);
+        }
         if (!error.isEmpty())
             return fail(error);
         const QByteArray out = a.format == QLatin1String("json") ? ResultsExport::json(rows) : ResultsExport::csv(rows);

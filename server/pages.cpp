@@ -95,9 +95,15 @@ QString backHint()
     return QStringLiteral("<p class=\"hint\">Mit der Zurück-Taste des Browsers kommen Sie zum ausgefüllten Quiz zurück.</p>\n");
 }
 
+QString noticeParagraph(const QString &link)
+{
+    return link.isEmpty() ? QString()
+                          : QStringLiteral("<p class=\"hint\"><a href=\"%1\">Datenschutzhinweis</a></p>\n").arg(escape(link));
+}
+
 } // namespace
 
-QString result(const Submission &s)
+QString result(const Submission &s, const QString &noticeLink)
 {
     QString b;
     b += QStringLiteral("<h1>") + escape(title(s)) + QStringLiteral("</h1>\n");
@@ -135,10 +141,11 @@ QString result(const Submission &s)
     }
     b += QStringLiteral("</ol>\n");
     b += backHint();
+    b += noticeParagraph(noticeLink);
     return document(title(s), b);
 }
 
-QString thanks(const Submission &s)
+QString thanks(const Submission &s, const QString &noticeLink)
 {
     QString b;
     b += QStringLiteral("<h1>") + escape(title(s)) + QStringLiteral("</h1>\n");
@@ -147,6 +154,7 @@ QString thanks(const Submission &s)
         b += QStringLiteral("<p class=\"late\"><strong>Ihre Antworten kamen nach Ablauf der Bearbeitungszeit an.</strong> Sie wurden "
                             "gespeichert, aber als verspätet markiert.</p>\n");
     b += backHint();
+    b += noticeParagraph(noticeLink);
     return document(title(s), b);
 }
 

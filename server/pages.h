@@ -10,10 +10,11 @@ struct Submission;
 namespace Pages {
 
 // The evaluation: header, text, score, every question with its mark and,
-// as the quiz asks, the answers and a chart.
-QString result(const Submission &s);
+// as the quiz asks, the answers and a chart. noticeLink, when not empty,
+// is the address of the server's privacy notice, linked at the end.
+QString result(const Submission &s, const QString &noticeLink = QString());
 // The page when the quiz shows no evaluation.
-QString thanks(const Submission &s);
+QString thanks(const Submission &s, const QString &noticeLink = QString());
 // An error page; backLink, when not empty, is offered as the way back.
 QString error(const QString &title, const QString &message, const QString &backLink = QString());
 // The answer to the link test "?action=checkurl".

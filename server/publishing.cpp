@@ -345,10 +345,13 @@ AdminArea::LoginCheck QuizServer::checkLogin(const QString &name, const QString 
 {
     const qint64 now = m_clock();
     // Names and addresses are counted alike, whether the user exists or not.
-    const QStringList subjects = {QStringLiteral("user:") + name.left(100), QStringLiteral("address:") + address};
+    // The address is kept only as its salted hash; a lock made under the
+    // hour's salt before still holds.
+    const QStringList keys = addressKeys(address);
+    const QStringList subjects = {QStringLiteral("user:") + name.left(100), QStringLiteral("address:") + keys.at(0)};
     QString error;
     qint64 until = 0;
-    if (!m_store.loginLockedUntil(subjects, now, &until, &error))
+    if (!m_store.loginLockedUntil(subjects + QStringList{QStringLiteral("address:") + keys.at(1)}, now, &until, &error))
         return AdminArea::LoginCheck::Unavailable;
     if (until > now) {
         *lockedUntil = until;
@@ -660,6 +663,13 @@ std::shared_ptr<const QuizServer::ServedVersion> QuizServer::servedVersion(const
     }
     v->before = page.bytes.left(at);
     v->after = page.bytes.mid(at + mark.size());
+    if (!m_config.noticeFile.isEmpty()) {
+        // A small link to the server's privacy notice at the end of the
+        // page's body, in plain ASCII whatever the page's encoding.
+        static const QByteArray link = "<p style=\"font-size:small;text-align:center\"><a href=\"../datenschutz\">Datenschutzhinweis</a></p>\n";
+        const qsizetype end = v->after.toLower().lastIndexOf("</body>");
+        v->after.insert(end >= 0 ? end : v->after.size(), link);
+    }
     v->contentType = "text/html; charset=" + utf8(quiz.text(SettingKey::encoding));
     v->etag = utf8(QStringLiteral("\"%1-%2\"").arg(published.id).arg(version));
     v->captcha = quiz.flag(SettingKey::chkCaptcha);

@@ -17,7 +17,7 @@ QString text(const QString &s)
 }
 
 const char *const quizColumns = "q.id, q.owner_id, COALESCE(u.name, ''), q.form_id, q.title, q.version, q.published_at, q.open_from,"
-                                " q.open_until, q.minutes, q.codes_required, q.withdrawn_at";
+                                " q.open_until, q.minutes, q.codes_required, q.withdrawn_at, q.retention_days";
 
 void readQuiz(const QSqlQuery &q, Store::Published &p)
 {
@@ -33,16 +33,26 @@ void readQuiz(const QSqlQuery &q, Store::Published &p)
     p.minutes = q.value(9).toInt();
     p.codesRequired = q.value(10).toInt() != 0;
     p.withdrawnAt = q.value(11).toLongLong();
+    p.retentionDays = q.value(12).toInt();
 }
 
 } // namespace
 
 bool Store::exec(QSqlQuery &q, const QString &sql, const QVariantList &values)
 {
-    q.prepare(sql);
+    if (!q.prepare(sql))
+        return false;
     for (const QVariant &v : values)
         q.addBindValue(v);
     return q.exec();
+}
+
+QString Store::placeholders(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1String(", "));
 }
 
 Store::Outcome Store::lookUp(const QString &sql, const QVariantList &values, const std::function<void(const QSqlQuery &)> &read,
@@ -414,8 +424,8 @@ QList<Store::Published> Store::publishedQuizzes(qint64 owner, QString *error)
             while (q.next()) {
                 Published p;
                 readQuiz(q, p);
-                p.submissions = q.value(12).toInt();
-                p.codesOpen = q.value(13).toInt();
+                p.submissions = q.value(13).toInt();
+                p.codesOpen = q.value(14).toInt();
                 list << p;
             }
             return true;

@@ -13,6 +13,7 @@
 #include "submission.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
@@ -98,7 +99,8 @@ QuizServer::QuizServer(const ServerConfig &config, Store &store)
     : m_config(config)
     , m_store(store)
     , m_limiter(std::make_unique<RateLimiter>(config.postsPerMinute,
-                                              config.qtDriver() == QLatin1String("QPSQL") ? &store : nullptr))
+                                              config.qtDriver() == QLatin1String("QPSQL") ? &store : nullptr,
+                                              [this](const QString &address) { return addressKeys(address); }))
     , m_clock([] { return QDateTime::currentSecsSinceEpoch(); })
     , m_mailState(QStringLiteral("nicht eingerichtet"))
 {
@@ -142,7 +144,16 @@ QuizServer::QuizServer(const ServerConfig &config, Store &store)
     });
 }
 
-QuizServer::~QuizServer() = default;
+QuizServer::~QuizServer()
+{
+    {
+        std::lock_guard lock(m_maintenanceMutex);
+        m_stopping = true;
+    }
+    m_maintenanceWake.notify_all();
+    if (m_maintenance.joinable())
+        m_maintenance.join();
+}
 
 QString QuizServer::version()
 {
@@ -165,6 +176,7 @@ int QuizServer::bind(QString *error)
     services.clock = [this] { return m_clock(); };
     services.clientAddress = [this](const httplib::Request &req) { return clientAddress(req); };
     services.viaHttps = [this](const httplib::Request &req) { return viaHttps(req); };
+    services.defaultRetentionDays = m_config.defaultRetentionDays;
     services.checkLogin = [this](const QString &name, const QString &password, const QString &address, Store::User *user,
                                  qint64 *until) { return checkLogin(name, password, address, user, until); };
     m_admin = std::make_unique<AdminArea>(std::move(services), m_store);
@@ -177,7 +189,20 @@ int QuizServer::bind(QString *error)
 
 bool QuizServer::run(QString *error)
 {
-    if (m_server->run())
+    {
+        std::lock_guard lock(m_maintenanceMutex);
+        if (!m_stopping && !m_maintenance.joinable())
+            m_maintenance = std::thread([this] { maintain(); });
+    }
+    const bool served = m_server->run();
+    {
+        std::lock_guard lock(m_maintenanceMutex);
+        m_stopping = true;
+    }
+    m_maintenanceWake.notify_all();
+    if (m_maintenance.joinable())
+        m_maintenance.join();
+    if (served)
         return true;
     if (error)
         *error = QStringLiteral("Der Server kann auf %1:%2 keine Anfragen annehmen.").arg(m_config.host).arg(m_port);
@@ -186,7 +211,87 @@ bool QuizServer::run(QString *error)
 
 void QuizServer::stop()
 {
+    {
+        std::lock_guard lock(m_maintenanceMutex);
+        m_stopping = true;
+    }
+    m_maintenanceWake.notify_all();
     m_server->stop();
+}
+
+void QuizServer::maintain()
+{
+    std::unique_lock lock(m_maintenanceMutex);
+    while (!m_stopping) {
+        lock.unlock();
+        if (m_lastRetention == 0 || m_clock() - m_lastRetention >= 3600)
+            runRetention();
+        forgetAddresses();
+        lock.lock();
+        m_maintenanceWake.wait_for(lock, std::chrono::milliseconds(m_maintenanceIntervalMs.load()), [this] { return m_stopping; });
+    }
+}
+
+bool QuizServer::runRetention(QList<Store::Expired> *done, QString *error)
+{
+    const qint64 now = m_clock();
+    QList<Store::Expired> expired;
+    QString why;
+    if (!m_store.deleteExpired(now, m_config.defaultRetentionDays, &expired, &why)) {
+        // Tried again at the next look at the clock.
+        qWarning("pruvex-server: abgelaufene Abgaben nicht gelöscht: %s", qPrintable(why));
+        if (error)
+            *error = why;
+        return false;
+    }
+    m_lastRetention = now;
+    for (const Store::Expired &e : std::as_const(expired))
+        qInfo("pruvex-server: Aufbewahrungsfrist abgelaufen: %d Abgaben von %s gelöscht", e.deleted,
+              qPrintable(e.quizId.isEmpty() ? QStringLiteral("Formularen ohne veröffentlichtes Quiz") : QStringLiteral("Quiz ") + e.quizId));
+    if (done)
+        *done = expired;
+    return true;
+}
+
+void QuizServer::forgetAddresses()
+{
+    QString error;
+    if (!m_store.forgetAddresses(m_clock(), QDateTime::currentMSecsSinceEpoch(), addressSeconds, &error))
+        qWarning("pruvex-server: alte Adress-Hashes nicht gelöscht: %s", qPrintable(error));
+}
+
+QStringList QuizServer::addressKeys(const QString &address) const
+{
+    const qint64 hour = m_clock() / 3600;
+    QStringList keys;
+    for (qint64 h : {hour, hour - 1}) {
+        const QByteArray salt = Accounts::hmac(m_secret, QByteArrayLiteral("address-salt:") + QByteArray::number(h));
+        keys << QString::fromLatin1(Accounts::hmac(salt, address.toUtf8()).toHex());
+    }
+    return keys;
+}
+
+void QuizServer::privacyNotice(httplib::Response &res)
+{
+    if (m_config.noticeFile.isEmpty()) {
+        sendError(res, 404, QStringLiteral("Seite nicht gefunden"), QStringLiteral("Unter dieser Adresse gibt es nichts."));
+        return;
+    }
+    QFile file(m_config.noticeFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("pruvex-server: der Datenschutzhinweis %s ist nicht lesbar", qPrintable(m_config.noticeFile));
+        sendError(res, 404, QStringLiteral("Seite nicht gefunden"), QStringLiteral("Der Datenschutzhinweis ist gerade nicht verfügbar."));
+        return;
+    }
+    // The administrator's own page, as written; no script runs in it.
+    res.headers.erase("Content-Security-Policy");
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; script-src 'none'; style-src 'unsafe-inline'; img-src 'self' data:; form-action 'none';"
+                   " base-uri 'none'; frame-ancestors 'none'");
+    res.set_header("Cache-Control", "no-cache");
+    res.status = 200;
+    const QByteArray html = file.readAll();
+    res.set_content(html.toStdString(), kHtml);
 }
 
 QString QuizServer::quizAddress() const
@@ -336,6 +441,10 @@ void QuizServer::handleGet(const httplib::Request &req, httplib::Response &res)
 {
     switch (route(req.path)) {
     case Route::None:
+        if (text(req.path) == m_config.basePath + QLatin1String("datenschutz")) {
+            privacyNotice(res);
+            return;
+        }
         sendError(res, 404, QStringLiteral("Seite nicht gefunden"), QStringLiteral("Unter dieser Adresse gibt es nichts."));
         return;
     case Route::Captcha:
@@ -388,7 +497,7 @@ void QuizServer::captchaImage(const httplib::Request &req, httplib::Response &re
     QString error;
     Store::Fault fault = Store::Fault::None;
     if (!markCaptchaForm(formId, &error, &fault)
-        || !m_store.issueCaptcha(formId, token, address, code, m_clock(), &error, &fault)) {
+        || !m_store.issueCaptcha(formId, token, addressKeys(address).at(0), code, m_clock(), &error, &fault)) {
         qWarning("pruvex-server: Captcha nicht gespeichert: %s", qPrintable(error));
         if (fault == Store::Fault::Unavailable)
             sendUnavailable(res, QStringLiteral("Das Captcha kann gerade nicht erzeugt werden."));
@@ -509,7 +618,7 @@ void QuizServer::handlePost(const httplib::Request &req, httplib::Response &res,
     }
     if (*needsCode) {
         const Store::CaptchaCheck check =
-            m_store.useCaptcha(s.formId, cookie(req, kCookie), address, s.captchaInput, m_clock(), m_config.captchaLifetimeSeconds);
+            m_store.useCaptcha(s.formId, cookie(req, kCookie), addressKeys(address), s.captchaInput, m_clock(), m_config.captchaLifetimeSeconds);
         if (check == Store::CaptchaCheck::Unavailable) {
             sendUnavailable(res, QStringLiteral("Der Sicherheitscode kann gerade nicht geprüft werden; Ihre Antworten wurden nicht "
                                                 "gespeichert. Bitte gehen Sie zurück und senden Sie in einigen Minuten noch einmal."));
@@ -573,5 +682,7 @@ void QuizServer::handlePost(const httplib::Request &req, httplib::Response &res,
         m_stored(id, s);
     // The page is the answer to the post itself, without a redirect, and may
     // stay in the browser's history, so back and forward need no new send.
-    sendPage(res, 200, s.showResult ? Pages::result(s) : Pages::thanks(s), "private, max-age=3600");
+    // The notice sits beside quiz.php, at "<base>datenschutz".
+    const QString notice = m_config.noticeFile.isEmpty() ? QString() : QStringLiteral("datenschutz");
+    sendPage(res, 200, s.showResult ? Pages::result(s, notice) : Pages::thanks(s, notice), "private, max-age=3600");
 }

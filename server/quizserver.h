@@ -6,9 +6,12 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <optional>
 
 #include "adminarea.h"
@@ -46,6 +49,14 @@ public:
 
     // The clock in seconds since 1970, for captcha lifetimes; tests move it.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // The hourly work of the server, also run once as serving begins: the
+    // submissions past their retention period go, and so do the hashed
+    // client addresses older than addressSeconds. By the server's clock;
+    // the thread looks at it every interval (tests shorten it).
+    bool runRetention(QList<Store::Expired> *done = nullptr, QString *error = nullptr);
+    void forgetAddresses();
+    void setMaintenanceInterval(int milliseconds) { m_maintenanceIntervalMs = milliseconds; }
+    static constexpr qint64 addressSeconds = 55 * 60;
     // The mail step's state for the link-test page.
     void setMailState(const QString &text) { m_mailState = text; }
     // Called after a submission is stored, before the page is sent.
@@ -111,6 +122,11 @@ private:
     // last address of X-Forwarded-For that is not a trusted proxy itself.
     QString clientAddress(const httplib::Request &req) const;
     bool viaHttps(const httplib::Request &req) const;
+    // The client address as the database may keep it: its HMAC-SHA256
+    // under a salt made from the server secret and the hour of the
+    // server's clock; the current hour's first, then the one before, whose
+    // rows are still young enough to count.
+    QStringList addressKeys(const QString &address) const;
     // Whether the post must carry a right captcha code, by [captcha]
     // required; empty when the database cannot say.
     std::optional<bool> captchaRequired(const Submission &s);
@@ -125,6 +141,10 @@ private:
     QString captchaState() const;
     enum class Route { None, Quiz, Captcha };
     Route route(const std::string &path) const;
+
+    void maintain();
+    // The privacy notice at "<base>datenschutz", when one is set up.
+    void privacyNotice(httplib::Response &res);
 
     ServerConfig m_config;
     Store &m_store;
@@ -142,4 +162,11 @@ private:
     mutable std::mutex m_versionsMutex;
     QHash<QString, std::shared_ptr<const ServedVersion>> m_versions; // "id/version"
     QSet<QString> m_publishedCaptchaForms;
+    // The thread of the hourly work, from run() until stop().
+    std::thread m_maintenance;
+    std::mutex m_maintenanceMutex;
+    std::condition_variable m_maintenanceWake;
+    bool m_stopping = false;
+    std::atomic<int> m_maintenanceIntervalMs{60 * 1000};
+    std::atomic<qint64> m_lastRetention{0};
 };

@@ -3,6 +3,8 @@
 #include <QHash>
 class Store;
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <mutex>
 
 // At most a number of requests a minute from one address: a window of one
@@ -11,10 +13,13 @@ class RateLimiter
 {
 public:
     // shared: count in the database instead, so that several server
-    // processes on one database (PostgreSQL) share the limit.
-    explicit RateLimiter(int perMinute, Store *shared = nullptr)
+    // processes on one database (PostgreSQL) share the limit; there the
+    // address is kept only as the salted hashes keys makes of it (the
+    // current salt's first).
+    explicit RateLimiter(int perMinute, Store *shared = nullptr, std::function<QStringList(const QString &)> keys = {})
         : m_perMinute(perMinute)
         , m_shared(shared)
+        , m_keys(std::move(keys))
     {
     }
 
@@ -30,6 +35,7 @@ private:
     };
     int m_perMinute;
     Store *m_shared;
+    std::function<QStringList(const QString &)> m_keys;
     std::mutex m_mutex;
     QHash<QString, Window> m_windows;
     qint64 m_lastSweep = 0;

@@ -59,7 +59,25 @@ bool readPassword(const QString &path, QString *password, QString *why)
     return true;
 }
 
-// [server], the driver and name of [database], [limits] and [captcha].
+// [privacy] notice_file: an HTML file of the administrator's, taken from
+// the config file's folder when relative; it must be readable.
+bool readNotice(QSettings &ini, ServerConfig *c, QString *error)
+{
+    const QString notice = readText(ini, "privacy/notice_file", QString()).trimmed();
+    c->noticeFile.clear();
+    if (notice.isEmpty())
+        return true;
+    const QString path = QDir(c->configDir).absoluteFilePath(notice);
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Konfiguration: privacy/notice_file: %1 ist keine lesbare Datei.").arg(path);
+        return false;
+    }
+    c->noticeFile = path;
+    return true;
+}
+
+// [server], the driver and name of [database], [limits], [captcha] and [privacy].
 bool readServer(QSettings &ini, ServerConfig *c, QString *error)
 {
     const QString listen = readText(ini, "server/listen", QString());
@@ -135,7 +153,8 @@ bool readServer(QSettings &ini, ServerConfig *c, QString *error)
            readInt(ini, "limits/max_fields", 1, 10000000, &c->maxFields, error) &&
            readInt(ini, "limits/posts_per_minute", 0, 1000000000, &c->postsPerMinute, error) &&
            readInt(ini, "limits/max_quiz_kb", 1, 1024 * 1024, &c->maxQuizKb, error) &&
-           readInt(ini, "captcha/lifetime_seconds", 1, 7 * 24 * 3600, &c->captchaLifetimeSeconds, error);
+           readInt(ini, "captcha/lifetime_seconds", 1, 7 * 24 * 3600, &c->captchaLifetimeSeconds, error) &&
+           readInt(ini, "privacy/default_retention_days", 1, 3650, &c->defaultRetentionDays, error) && readNotice(ini, c, error);
 }
 
 // The PostgreSQL connection of [database]; SQLite needs none of it.

@@ -62,6 +62,10 @@ struct ServerConfig
     // host of the page that posted; lower case.
     QStringList errorPageHosts;
 
+    // [privacy]
+    int defaultRetentionDays = 365;  // submissions are deleted after it, unless their quiz has its own
+    QString noticeFile;              // the privacy notice (HTML), absolute; empty: none
+
     // [mail]
     MailSettings mail;
 

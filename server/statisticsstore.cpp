@@ -41,24 +41,6 @@ void readRow(const QSqlQuery &q, Store::Row &r)
     r.late = q.value(14).toInt() != 0;
 }
 
-// Placeholders for an IN list of n values.
-QString placeholders(qsizetype n)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1String(", "));
-}
-
-bool execWith(QSqlQuery &q, const QString &sql, const QVariantList &values)
-{
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    return q.exec();
-}
-
 } // namespace
 
 bool Store::writeSubmissionRows(QSqlDatabase &db, qint64 id, const QString &quizId, int version, int right,
@@ -114,7 +96,7 @@ bool Store::removeSubmissionRows(QSqlQuery &q, const QList<qint64> &ids)
         for (qint64 id : part)
             values << id;
         for (const char *table : {"submission_items", "submission_answers"}) {
-            if (!execWith(q, QStringLiteral("DELETE FROM %1 WHERE submission_id IN (%2)").arg(QLatin1String(table), placeholders(part.size())),
+            if (!Store::exec(q, QStringLiteral("DELETE FROM %1 WHERE submission_id IN (%2)").arg(QLatin1String(table), Store::placeholders(part.size())),
                           values))
                 return false;
         }
@@ -131,7 +113,7 @@ bool fillSubmissionRows(QSqlDatabase &db, QString *error)
     qint64 last = 0;
     for (;;) {
         // In pages by id, so that reading and writing do not share a cursor.
-        if (!execWith(read,
+        if (!Store::exec(read,
                       QStringLiteral("SELECT id, quiz_id, quiz_version, right_count, questions FROM submissions"
                                      " WHERE quiz_id IS NOT NULL AND id > ? ORDER BY id LIMIT 500"),
                       {last})) {
@@ -222,7 +204,7 @@ bool Store::versionSums(const QString &quizId, int version, const QList<int> &ch
                     values << k;
                 if (!run(QStringLiteral("SELECT question, answer, COUNT(*) FROM submission_answers"
                                         " WHERE quiz_id = ? AND quiz_version = ? AND question IN (%1) GROUP BY question, answer")
-                             .arg(placeholders(choiceQuestions.size())),
+                             .arg(Store::placeholders(choiceQuestions.size())),
                          values))
                     return false;
                 while (q.next())
@@ -233,7 +215,7 @@ bool Store::versionSums(const QString &quizId, int version, const QList<int> &ch
                 for (const QString &expected : it.value())
                     values << expected;
                 const QString except = it.value().isEmpty() ? QString()
-                                                            : QStringLiteral(" AND answer_key NOT IN (%1)").arg(placeholders(it.value().size()));
+                                                            : QStringLiteral(" AND answer_key NOT IN (%1)").arg(Store::placeholders(it.value().size()));
                 values << top;
                 if (!run(QStringLiteral("SELECT answer_key, COUNT(*), MIN(answer) FROM submission_answers"
                                         " WHERE quiz_id = ? AND quiz_version = ? AND question = ?%1"

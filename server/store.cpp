@@ -298,6 +298,14 @@ const std::vector<Migration> &migrations()
              "CREATE INDEX submission_answers_submission ON submission_answers (submission_id)",
          },
          fillSubmissionRows},
+        {8,
+         "client addresses only as salted hashes: the plain ones kept so far go",
+         {
+             "DELETE FROM post_counts",
+             "UPDATE captchas SET client_addr = ''",
+             "DELETE FROM login_failures WHERE subject LIKE 'address:%'",
+             "DELETE FROM login_locks WHERE subject LIKE 'address:%'",
+         }},
     };
     return list;
 }
@@ -952,7 +960,7 @@ QList<Store::Row> Store::submissions(const QString &formId, QString *error)
     return rows;
 }
 
-bool Store::issueCaptcha(const QString &formId, const QString &token, const QString &address, const QString &code, qint64 now,
+bool Store::issueCaptcha(const QString &formId, const QString &token, const QString &addressKey, const QString &code, qint64 now,
                          QString *error, Fault *fault)
 {
     // Now and then, codes long past their time go.
@@ -970,7 +978,7 @@ bool Store::issueCaptcha(const QString &formId, const QString &token, const QStr
             q.prepare(QStringLiteral("INSERT INTO captchas (form_id, client_token, client_addr, code, issued_at) VALUES (?, ?, ?, ?, ?)"));
             q.addBindValue(storable(formId));
             q.addBindValue(addressColumn(token));
-            q.addBindValue(addressColumn(address));
+            q.addBindValue(addressColumn(addressKey));
             q.addBindValue(storable(code));
             q.addBindValue(now);
             if (!q.exec()) {
@@ -982,7 +990,7 @@ bool Store::issueCaptcha(const QString &formId, const QString &token, const QStr
         error, fault);
 }
 
-Store::CaptchaCheck Store::useCaptcha(const QString &formId, const QString &token, const QString &address, const QString &typed,
+Store::CaptchaCheck Store::useCaptcha(const QString &formId, const QString &token, const QStringList &addressKeys, const QString &typed,
                                       qint64 now, int lifetimeSeconds)
 {
     CaptchaCheck result = CaptchaCheck::Missing;
@@ -999,10 +1007,12 @@ Store::CaptchaCheck Store::useCaptcha(const QString &formId, const QString &toke
                 q.addBindValue(storable(formId));
                 q.addBindValue(addressColumn(token));
             } else {
-                q.prepare(QStringLiteral("SELECT id, code, issued_at, used FROM captchas WHERE form_id = ? AND client_addr = ?"
-                                         " AND issued_at >= ? ORDER BY id DESC LIMIT 50"));
+                const QString current = addressColumn(addressKeys.value(0));
+                q.prepare(QStringLiteral("SELECT id, code, issued_at, used FROM captchas WHERE form_id = ? AND client_addr IN (?, ?)"
+                                         " AND client_addr <> '' AND issued_at >= ? ORDER BY id DESC LIMIT 50"));
                 q.addBindValue(storable(formId));
-                q.addBindValue(addressColumn(address));
+                q.addBindValue(current);
+                q.addBindValue(addressKeys.size() > 1 ? addressColumn(addressKeys.at(1)) : current);
                 q.addBindValue(now - lifetimeSeconds);
             }
             if (!q.exec()) {
@@ -1121,11 +1131,12 @@ std::optional<bool> Store::captchaServed(const QString &formId)
     return done ? std::optional<bool>(served) : std::nullopt;
 }
 
-bool Store::countPost(const QString &address, qint64 nowMs, int perMinute)
+bool Store::countPost(const QStringList &addressKeys, qint64 nowMs, int perMinute)
 {
     // A minute in six slots of ten seconds, as RateLimiter counts it.
     const qint64 slot = nowMs / 10000;
-    const QString key = addressColumn(address);
+    const QString key = addressColumn(addressKeys.value(0));
+    const QString previous = addressKeys.size() > 1 ? addressColumn(addressKeys.at(1)) : key;
     const bool sweep = ++postsCounted % 1000 == 1;
     bool allowed = true;
     attempt(
@@ -1136,8 +1147,9 @@ bool Store::countPost(const QString &address, qint64 nowMs, int perMinute)
                 q.addBindValue(slot - 6);
                 q.exec();
             }
-            q.prepare(QStringLiteral("SELECT COALESCE(SUM(count), 0) FROM post_counts WHERE address = ? AND slot > ?"));
+            q.prepare(QStringLiteral("SELECT COALESCE(SUM(count), 0) FROM post_counts WHERE address IN (?, ?) AND slot > ?"));
             q.addBindValue(key);
+            q.addBindValue(previous);
             q.addBindValue(slot - 6);
             if (!q.exec()) {
                 failure.error = q.lastError();

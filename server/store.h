@@ -122,20 +122,24 @@ public:
     QList<Row> submissions(const QString &formId, QString *error);
 
     // Keeps code for the form id and the browser's token (its cookie) or,
-    // for a browser that sends no cookie, its address.
-    bool issueCaptcha(const QString &formId, const QString &token, const QString &address, const QString &code, qint64 now,
+    // for a browser that sends no cookie, its address; addressKey is the
+    // address as a salted hash, never the address itself.
+    bool issueCaptcha(const QString &formId, const QString &token, const QString &addressKey, const QString &code, qint64 now,
                       QString *error, Fault *fault = nullptr);
     // One try: the code issued for this form id and token is used up, right
     // or wrong. Without a token the codes issued to the address are tried:
     // a right guess uses up its code, a wrong one the unused code most like
     // it, so that each issued code allows one guess.
-    CaptchaCheck useCaptcha(const QString &formId, const QString &token, const QString &address, const QString &typed, qint64 now,
+    // addressKeys: the address's hashes under the salts its codes may have
+    // been issued with.
+    CaptchaCheck useCaptcha(const QString &formId, const QString &token, const QStringList &addressKeys, const QString &typed, qint64 now,
                             int lifetimeSeconds);
 
-    // One post from address at nowMs counted for every server process on the
-    // database; false (and not counted) when the address sent perMinute in
-    // the last minute.
-    bool countPost(const QString &address, qint64 nowMs, int perMinute);
+    // One post from an address at nowMs counted for every server process on
+    // the database; false (and not counted) when the address sent perMinute
+    // in the last minute. addressKeys: its salted hashes, the current salt's
+    // first (counted under it), then the one before.
+    bool countPost(const QStringList &addressKeys, qint64 nowMs, int perMinute);
 
     // The mail of submission id: its state ("none", "refused", "queued",
     // "sending", "sent", "failed", see MailQueue), the detail shown with it
@@ -191,7 +195,8 @@ public:
     Outcome user(const QString &name, User *user, QString *error);
 
     // Failed logins and the locks they cause, for every server process on
-    // the database. The subject is "user:NAME" or "address:ADDR".
+    // the database. The subject is "user:NAME" or "address:HASH" (the
+    // client address as a salted hash).
     bool loginLockedUntil(const QStringList &subjects, qint64 now, qint64 *until, QString *error);
     // Counts one failure of each subject; a subject with maxFailures in the
     // window before now is locked until now + lockSeconds.
@@ -221,6 +226,7 @@ public:
         int minutes = 0;
         bool codesRequired = false;
         qint64 withdrawnAt = 0;
+        int retentionDays = 0; // submissions kept so long; 0: the server's default
         int submissions = 0;
         int codesOpen = 0;
     };
@@ -307,9 +313,51 @@ public:
     // Deletes the per-question rows of these submissions; every path that
     // deletes submissions calls it in the same transaction.
     static bool removeSubmissionRows(QSqlQuery &q, const QList<qint64> &ids);
+    // Deletes the submissions and everything kept with them (their mail
+    // digest entries; their access codes stay used but no longer name
+    // them), all in one transaction. *deleted: how many existed.
+    bool deleteSubmissions(const QList<qint64> &ids, int *deleted, QString *error);
+    // The ids of every submission of a published quiz.
+    bool quizSubmissionIds(const QString &quizId, QList<qint64> *ids, QString *error);
+    // One submission without its questions; Missing when there is none.
+    Outcome submissionSummary(qint64 id, Result *r, QString *error);
+    // The quiz's retention period in days; 0: the server's default.
+    Outcome setRetention(const QString &quizId, int days, QString *error);
+    // The time of the quiz's oldest submission (ISO 8601, UTC); empty when it has none.
+    bool oldestSubmission(const QString &quizId, QString *time, QString *error);
+    // What one retention run deleted: per quiz (quizId empty: the classic
+    // forms without a published quiz).
+    struct Expired
+    {
+        QString quizId;
+        QString title;
+        int deleted = 0;
+    };
+    // Deletes every submission older than its quiz's period (classic forms:
+    // defaultDays) at now, and writes one audit line as "system" for each
+    // quiz with deletions.
+    bool deleteExpired(qint64 now, int defaultDays, QList<Expired> *done, QString *error);
+    // The submissions that name one participant: the search matches an
+    // access code, the e-mail address, the surname, the first name or both
+    // names (either order), ignoring case and extra spaces. ownerId: only
+    // the submissions of that teacher's quizzes; 0: all, classic forms too.
+    QList<Result> participantSubmissions(const QString &search, qint64 ownerId, QString *error);
+    // The submissions of one teacher's published quizzes (all of them when
+    // formId is empty), oldest first.
+    QList<Row> ownerSubmissions(qint64 ownerId, const QString &formId, QString *error);
+    // Forgets the hashed client addresses kept for the captcha, the post
+    // limit and the login lock once they are older than maxAgeSeconds.
+    bool forgetAddresses(qint64 now, qint64 nowMs, qint64 maxAgeSeconds, QString *error);
+    // One page of the audit log, newest first; userName empty: everyone's.
+    QList<AuditEntry> auditPage(const QString &userName, int offset, int limit, int *total, QString *error);
 
     // The JSON of a submission's questions, as stored and exported.
     static QJsonArray questionsJson(const Submission &s);
+
+    // SQL helpers of the store's files: prepares sql, binds values in order and runs it.
+    static bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values);
+    // "?, ?, ?" for an IN list of n values.
+    static QString placeholders(qsizetype n);
 
     // This thread's connection, opened when it is not; tests read the
     // tables through it.
@@ -325,8 +373,6 @@ private:
     struct PendingRow;
 
     bool migrate(QString *error);
-    // Prepares sql, binds values in order and runs it.
-    static bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values);
     QString dialect(const QString &sql) const;
     bool postgres() const;
     bool openConnection(QSqlDatabase &db);

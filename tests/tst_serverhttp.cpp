@@ -706,6 +706,11 @@ private slots:
         QTest::newRow("sqlite ignores the connection") << "[database]\nport=nein\npassword_file=fehlt\n" << "";
         QTest::newRow("sqlite synchronous") << "[database]\nsqlite_synchronous=off\n"
                                             << "Konfiguration: database/sqlite_synchronous muss full oder normal sein, nicht \"off\".";
+        QTest::newRow("retention days") << "[privacy]\ndefault_retention_days=3651\n"
+                                        << "Konfiguration: privacy/default_retention_days muss eine ganze Zahl von 1 bis 3650 sein, nicht \"3651\".";
+        QTest::newRow("notice file missing") << "[privacy]\nnotice_file=hinweis.html\n"
+                                             << "Konfiguration: privacy/notice_file: %DIR%/hinweis.html ist keine lesbare Datei.";
+        QTest::newRow("notice file relative to the config") << "[privacy]\nnotice_file=pw\ndefault_retention_days=730\n" << "";
     }
     void configurationSections()
     {
@@ -729,6 +734,11 @@ private slots:
             return;
         }
         QVERIFY2(message.isEmpty(), qPrintable(message));
+        if (ini.startsWith(QLatin1String("[privacy]"))) {
+            QCOMPARE(c.noticeFile, dir.filePath(QStringLiteral("pw")));
+            QCOMPARE(c.defaultRetentionDays, 730);
+            return;
+        }
         const Store::Options o = c.storeOptions();
         if (c.databaseDriver == QLatin1String("sqlite")) {
             QCOMPARE(o.driver, QStringLiteral("QSQLITE"));
