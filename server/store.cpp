@@ -266,6 +266,13 @@ const std::vector<Migration> &migrations()
              " count INTEGER NOT NULL DEFAULT 0)",
              "CREATE INDEX audit_log_at ON audit_log (at)",
          }},
+        {8,
+         "the results area's lists: a quiz's submissions by version and time, with their marks",
+         {
+             // Covers the counts, the version and date filters, the sort by
+             // score and the averages without reading the submissions' rows.
+             "CREATE INDEX submissions_quiz_results ON submissions (quiz_id, quiz_version, created_at, right_count, scored_count, id)",
+         }},
     };
     return list;
 }
