@@ -229,9 +229,9 @@ QString filterForm(const AdminRequest &r, const Store::Published &quiz, const Re
                      .arg(escape(v.order), v.descending ? QStringLiteral("ab") : QStringLiteral("auf"));
     const bool filtered = v.version || !v.from.isEmpty() || !v.until.isEmpty();
     return QStringLiteral("<form method=\"get\" action=\"%1\" class=\"filter\" role=\"search\" aria-label=\"Abgaben filtern\">%2"
-                          "<label for=\"version\">Version</label> <select id=\"version\" name=\"version\">%3</select> "
-                          "<label for=\"von\">Von (Datum)</label> <input type=\"date\" id=\"von\" name=\"von\" value=\"%4\"> "
-                          "<label for=\"bis\">Bis (Datum)</label> <input type=\"date\" id=\"bis\" name=\"bis\" value=\"%5\"> "
+                          "<span class=\"field\"><label for=\"version\">Version</label> <select id=\"version\" name=\"version\">%3</select></span> "
+                          "<span class=\"field\"><label for=\"von\">Von (Datum)</label> <input type=\"date\" id=\"von\" name=\"von\" value=\"%4\"></span> "
+                          "<span class=\"field\"><label for=\"bis\">Bis (Datum)</label> <input type=\"date\" id=\"bis\" name=\"bis\" value=\"%5\"></span> "
                           "<button type=\"submit\">Filtern</button>%6</form>")
         .arg(escape(r.url(quizPath(quiz.id))), hidden, versions, escape(v.from), escape(v.until),
              filtered ? QStringLiteral(" <a href=\"%1\">Filter aufheben</a>").arg(escape(v.link(r, quiz.id, [](ResultsView &w) {
@@ -264,7 +264,8 @@ const char *const kStyle = "<style>.actions{display:flex;flex-wrap:wrap;gap:.25r
                            "dl.facts{display:grid;grid-template-columns:max-content 1fr;gap:.2rem 1rem}dl.facts dd{margin:0}"
                            "dl.facts dt{font-weight:bold}.answer{border-top:1px solid #ccc;padding:.25rem 0 .5rem}"
                            ".answer dl{margin:.25rem 0}.answer dt{font-weight:bold}.answer dd{margin:0 0 .25rem 1rem}"
-                           ".right{color:#0a6b2b}.wrong{color:#a11}.qtext{overflow-wrap:anywhere}td{overflow-wrap:anywhere}"
+                           ".right{color:#0a6b2b}.wrong{color:#a11}.qtext,dd{overflow-wrap:anywhere}td.time{white-space:nowrap}"
+                           "tbody th{background:none;font-weight:normal}caption{text-align:left}.field{display:inline-block;margin-right:.75rem}"
                            "@media (max-width:40rem){dl.facts{grid-template-columns:1fr}dl.facts dd{margin-left:1rem}}</style>";
 
 // The right answers of each question of a published version, in the
@@ -417,7 +418,7 @@ void resultsList(AdminArea &area, AdminRequest &r)
     for (const Store::Result &s : std::as_const(rows)) {
         const QString who = participant(s);
         const QString link = r.url(quizPath(id, QStringLiteral("/abgabe/%1").arg(s.id)));
-        body += QStringLiteral("<tr><td>%1</td><th scope=\"row\"><a href=\"%2\">%3</a></th><td class=\"num\">%4 von %5</td>"
+        body += QStringLiteral("<tr><td class=\"time\">%1</td><th scope=\"row\"><a href=\"%2\">%3</a></th><td class=\"num\">%4 von %5</td>"
                                "<td class=\"num\">%6</td><td>%7</td><td>%8</td></tr>")
                     .arg(storedTime(s.time), escape(link),
                          who.isEmpty() ? QStringLiteral("Abgabe Nr. %1 (ohne Namen)").arg(s.id) : escape(who))
@@ -462,7 +463,11 @@ void submissionPage(AdminArea &area, AdminRequest &r)
     for (const AddressField &f : Settings::addressFields()) {
         const QString input = QLatin1String(f.input);
         if (s.address.contains(input))
-            facts += QStringLiteral("<dt>%1</dt><dd>%2</dd>").arg(escape(fieldName(input)), escape(s.address.value(input).toString()));
+        {
+            const QString value = s.address.value(input).toString();
+            facts += QStringLiteral("<dt>%1</dt><dd>%2</dd>")
+                         .arg(escape(fieldName(input)), value.trimmed().isEmpty() ? QStringLiteral("<span class=\"muted\">(leer)</span>") : escape(value));
+        }
     }
     facts += QStringLiteral("<dt>Ergebnis</dt><dd>%1 von %2 (%3)</dd><dt>Verspätet</dt><dd>%4</dd><dt>Bewertet mit</dt><dd>%5</dd>")
                  .arg(s.right)
