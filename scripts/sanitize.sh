@@ -24,7 +24,7 @@ tsan) sanitize=thread ;;
     ;;
 esac
 build_dir=${PRUVEX_SANITIZE_BUILD_DIR:-build-$1}
-tests=(pruvex-cli tst_serverhttp tst_serverhandoff tst_serverlistener tst_serverpublish tst_serveradmin tst_serverstatistics tst_serverprivacy tst_serverstore tst_mailmessage tst_mailsender
+tests=(pruvex-cli tst_serverhttp tst_serverhandoff tst_serverlistener tst_serverpublish tst_serveradmin tst_serverresults tst_serverstatistics tst_serverprivacy tst_serverstore tst_mailmessage tst_mailsender
        tst_mailqueue tst_mailserver tst_postgresfaults)
 
 launcher=()

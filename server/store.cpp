@@ -306,6 +306,13 @@ const std::vector<Migration> &migrations()
              "DELETE FROM login_failures WHERE subject LIKE 'address:%'",
              "DELETE FROM login_locks WHERE subject LIKE 'address:%'",
          }},
+        {9,
+         "the results area's lists: a quiz's submissions by version and time, with their marks",
+         {
+             // Covers the counts, the version and date filters, the sort by
+             // score and the averages without reading the submissions' rows.
+             "CREATE INDEX submissions_quiz_results ON submissions (quiz_id, quiz_version, created_at, right_count, scored_count, id)",
+         }},
     };
     return list;
 }

@@ -261,6 +261,36 @@ public:
     QList<AuditEntry> auditLog(const QString &userName, int limit, QString *error);
 
     // The results area's lists and submissions (resultsstore.cpp).
+    // A published quiz with its submissions counted and their average
+    // percentage (none without a scored submission).
+    struct QuizOverview
+    {
+        Published quiz;
+        int submissions = 0;
+        std::optional<double> averagePercent;
+    };
+    // The quizzes of owner, or of everyone when owner is 0, newest first.
+    QList<QuizOverview> quizOverview(qint64 owner, QString *error);
+    // One page of a quiz's submissions, filtered and sorted in the database.
+    struct ResultsQuery
+    {
+        enum class Order { Time, Name, Score };
+        QString quizId;
+        int version = 0; // 0: every version
+        QString from;    // created_at bounds (ISO 8601 UTC), from inclusive,
+        QString until;   // until exclusive; empty: open
+        Order order = Order::Time;
+        bool descending = true;
+        int offset = 0;
+        int limit = 50;
+    };
+    // The rows come without their questions; total counts every match.
+    bool resultsPage(const ResultsQuery &query, QList<Result> *rows, int *total, QString *error);
+    // One submission of a quiz with its questions; Missing when the id
+    // belongs to no submission of that quiz.
+    Outcome quizSubmission(const QString &quizId, qint64 id, Row *row, QString *error);
+    // Every submission of a quiz, oldest first, as the results export reads them.
+    QList<Row> quizSubmissions(const QString &quizId, QString *error);
 
     // The statistics and regrading (statisticsstore.cpp).
 
