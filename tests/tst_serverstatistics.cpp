@@ -253,6 +253,7 @@ private slots:
         query(s, QStringLiteral("DROP TABLE submission_items"));
         query(s, QStringLiteral("DROP TABLE submission_answers"));
         query(s, QStringLiteral("DROP INDEX submissions_version_score"));
+        query(s, QStringLiteral("DROP INDEX submissions_quiz_results"));
         query(s, QStringLiteral("DELETE FROM schema_migrations WHERE version >= 7"));
         Store again(s.storeOptions);
         QVERIFY2(again.open(&error), qPrintable(error));
