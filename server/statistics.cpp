@@ -156,7 +156,7 @@ Statistics compute(const Version &v, const Store::VersionSums &sums)
         for (qsizetype j = 0; j < question.options.size(); ++j) {
             // Options of the same text share their count; it goes to the first.
             const bool first = question.options.indexOf(question.options[j]) == j;
-            q.chosen << (first ? chosen.value(question.options[j]) : 0);
+            q.chosen << (first ? chosen.value(Store::answerKey(question.options[j], true)) : 0);
         }
     }
     int highest = v.scoredCount();

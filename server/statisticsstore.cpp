@@ -41,7 +41,52 @@ void readRow(const QSqlQuery &q, Store::Row &r)
     r.late = q.value(14).toInt() != 0;
 }
 
+// The most characters of an answer the statistics keep.
+constexpr int kAnswerChars = 500;
+
+// One row of version_sums and what a submission adds to it (or, negative,
+// takes from it).
+using SumKey = std::tuple<QString, int, int, int, QString>; // quiz, version, question, kind, answer key
+struct SumDelta
+{
+    QString answer = QStringLiteral("-"); // the marks' rows have none
+    qint64 n = 0, sx = 0, st = 0, sxt = 0, stt = 0;
+};
+using Sums = std::map<SumKey, SumDelta>;
+
+// Adds the deltas to the running sums, in key order, so that concurrent
+// transactions on PostgreSQL lock the shared rows in the same order.
+bool applySums(QSqlQuery &q, const Sums &sums, QSqlError *error)
+{
+    if (sums.empty())
+        return true;
+    if (!q.prepare(QStringLiteral(
+            "INSERT INTO version_sums (quiz_id, quiz_version, question, kind, answer_key, answer, n, sx, st, sxt, stt)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (quiz_id, quiz_version, question, kind, answer_key) DO UPDATE SET"
+            " n = version_sums.n + excluded.n, sx = version_sums.sx + excluded.sx, st = version_sums.st + excluded.st,"
+            " sxt = version_sums.sxt + excluded.sxt, stt = version_sums.stt + excluded.stt"))) {
+        *error = q.lastError();
+        return false;
+    }
+    for (const auto &[key, d] : sums) {
+        const auto &[quizId, version, question, kind, answerKey] = key;
+        for (const QVariant &v : {QVariant(quizId), QVariant(version), QVariant(question), QVariant(kind), QVariant(answerKey),
+                                  QVariant(d.answer), QVariant(d.n), QVariant(d.sx), QVariant(d.st), QVariant(d.sxt), QVariant(d.stt)})
+            q.addBindValue(v);
+        if (!q.exec()) {
+            *error = q.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+QString Store::answerKey(const QString &answer, bool choice)
+{
+    return (choice ? answer : Scoring::normalised(answer)).left(kAnswerChars);
+}
 
 bool Store::writeSubmissionRows(QSqlDatabase &db, qint64 id, const QString &quizId, int version, int right,
                                 const QJsonArray &questions, QSqlError *error)
@@ -56,9 +101,20 @@ bool Store::writeSubmissionRows(QSqlDatabase &db, qint64 id, const QString &quiz
         *error = answer.lastError();
         return false;
     }
+    Sums sums;
     for (qsizetype k = 0; k < questions.size(); ++k) {
         const QJsonObject question = questions.at(k).toObject();
         const QJsonValue mark = question.value(QStringLiteral("right"));
+        const bool choice = question.value(QStringLiteral("type")).toString() != QLatin1String("TSimpleQuestion");
+        if (mark.isBool()) {
+            const int x = mark.toBool() ? 1 : 0;
+            SumDelta &d = sums[SumKey(quizId, version, int(k), 0, QStringLiteral("-"))];
+            d.n = 1;
+            d.sx = x;
+            d.st = right;
+            d.sxt = qint64(x) * right;
+            d.stt = qint64(right) * right;
+        }
         item.addBindValue(id);
         item.addBindValue(quizId);
         item.addBindValue(version);
@@ -70,20 +126,25 @@ bool Store::writeSubmissionRows(QSqlDatabase &db, qint64 id, const QString &quiz
             return false;
         }
         for (const QJsonValue &a : question.value(QStringLiteral("answers")).toArray()) {
-            const QString text = a.toString();
+            const QString text = a.toString().left(kAnswerChars);
+            const QString key = answerKey(text, choice);
             answer.addBindValue(id);
             answer.addBindValue(quizId);
             answer.addBindValue(version);
             answer.addBindValue(int(k));
             answer.addBindValue(text);
-            answer.addBindValue(Scoring::normalised(text));
+            answer.addBindValue(key);
             if (!answer.exec()) {
                 *error = answer.lastError();
                 return false;
             }
+            SumDelta &d = sums[SumKey(quizId, version, int(k), 1, key)];
+            d.answer = text;
+            ++d.n;
         }
     }
-    return true;
+    QSqlQuery update(db);
+    return applySums(update, sums, error);
 }
 
 bool Store::removeSubmissionRows(QSqlQuery &q, const QList<qint64> &ids)
@@ -95,6 +156,35 @@ bool Store::removeSubmissionRows(QSqlQuery &q, const QList<qint64> &ids)
         QVariantList values;
         for (qint64 id : part)
             values << id;
+        // What these submissions added to their versions' sums comes off.
+        Sums sums;
+        const QString in = Store::placeholders(part.size());
+        if (!Store::exec(q,
+                         QStringLiteral("SELECT quiz_id, quiz_version, question, COUNT(*), SUM(mark), SUM(total), SUM(mark * total),"
+                                        " SUM(total * total) FROM submission_items WHERE submission_id IN (%1) AND mark IS NOT NULL"
+                                        " GROUP BY quiz_id, quiz_version, question")
+                             .arg(in),
+                         values))
+            return false;
+        while (q.next()) {
+            SumDelta &d = sums[SumKey(q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(), 0, QStringLiteral("-"))];
+            d.n = -q.value(3).toLongLong();
+            d.sx = -q.value(4).toLongLong();
+            d.st = -q.value(5).toLongLong();
+            d.sxt = -q.value(6).toLongLong();
+            d.stt = -q.value(7).toLongLong();
+        }
+        if (!Store::exec(q,
+                         QStringLiteral("SELECT quiz_id, quiz_version, question, answer_key, COUNT(*) FROM submission_answers"
+                                        " WHERE submission_id IN (%1) GROUP BY quiz_id, quiz_version, question, answer_key")
+                             .arg(in),
+                         values))
+            return false;
+        while (q.next())
+            sums[SumKey(q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(), 1, q.value(3).toString())].n = -q.value(4).toLongLong();
+        QSqlError error;
+        if (!applySums(q, sums, &error))
+            return false;
         for (const char *table : {"submission_items", "submission_answers"}) {
             if (!Store::exec(q, QStringLiteral("DELETE FROM %1 WHERE submission_id IN (%2)").arg(QLatin1String(table), Store::placeholders(part.size())),
                           values))
@@ -188,23 +278,24 @@ bool Store::versionSums(const QString &quizId, int version, const QList<int> &ch
                 sums->scores.append({q.value(0).toInt(), q.value(1).toInt()});
                 sums->submissions += q.value(1).toInt();
             }
-            // y = total - mark, the score without this question.
-            if (!run(QStringLiteral("SELECT question, COUNT(*), SUM(mark), SUM(total - mark), SUM(mark * (total - mark)),"
-                                    " SUM(mark * mark), SUM((total - mark) * (total - mark))"
-                                    " FROM submission_items WHERE quiz_id = ? AND quiz_version = ? AND mark IS NOT NULL"
-                                    " GROUP BY question ORDER BY question"),
+            // x is the question's mark, y = t - x the rest of the score t;
+            // x is 0 or 1, so x² = x.
+            if (!run(QStringLiteral("SELECT question, n, sx, st, sxt, stt FROM version_sums"
+                                    " WHERE quiz_id = ? AND quiz_version = ? AND kind = 0 AND n > 0 ORDER BY question"),
                      {quizId, version}))
                 return false;
-            while (q.next())
-                sums->questions.append({q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong(),
-                                        q.value(4).toLongLong(), q.value(5).toLongLong(), q.value(6).toLongLong()});
+            while (q.next()) {
+                const qint64 n = q.value(1).toLongLong(), sx = q.value(2).toLongLong(), st = q.value(3).toLongLong(),
+                             sxt = q.value(4).toLongLong(), stt = q.value(5).toLongLong();
+                sums->questions.append({q.value(0).toInt(), n, sx, st - sx, sxt - sx, sx, stt - 2 * sxt + sx});
+            }
             if (!choiceQuestions.isEmpty()) {
                 QVariantList values = {quizId, version};
                 for (int k : choiceQuestions)
                     values << k;
-                if (!run(QStringLiteral("SELECT question, answer, COUNT(*) FROM submission_answers"
-                                        " WHERE quiz_id = ? AND quiz_version = ? AND question IN (%1) GROUP BY question, answer")
-                             .arg(Store::placeholders(choiceQuestions.size())),
+                if (!run(QStringLiteral("SELECT question, answer_key, n FROM version_sums"
+                                        " WHERE quiz_id = ? AND quiz_version = ? AND kind = 1 AND n > 0 AND question IN (%1)")
+                             .arg(placeholders(choiceQuestions.size())),
                          values))
                     return false;
                 while (q.next())
@@ -213,13 +304,13 @@ bool Store::versionSums(const QString &quizId, int version, const QList<int> &ch
             for (auto it = typedExpected.cbegin(); it != typedExpected.cend(); ++it) {
                 QVariantList values = {quizId, version, it.key()};
                 for (const QString &expected : it.value())
-                    values << expected;
+                    values << answerKey(expected, false);
                 const QString except = it.value().isEmpty() ? QString()
-                                                            : QStringLiteral(" AND answer_key NOT IN (%1)").arg(Store::placeholders(it.value().size()));
+                                                            : QStringLiteral(" AND answer_key NOT IN (%1)").arg(placeholders(it.value().size()));
                 values << top;
-                if (!run(QStringLiteral("SELECT answer_key, COUNT(*), MIN(answer) FROM submission_answers"
-                                        " WHERE quiz_id = ? AND quiz_version = ? AND question = ?%1"
-                                        " GROUP BY answer_key ORDER BY COUNT(*) DESC, answer_key LIMIT ?")
+                if (!run(QStringLiteral("SELECT answer_key, n, answer FROM version_sums"
+                                        " WHERE quiz_id = ? AND quiz_version = ? AND question = ? AND kind = 1 AND n > 0%1"
+                                        " ORDER BY n DESC, answer_key LIMIT ?")
                              .arg(except),
                          values))
                     return false;

@@ -284,8 +284,6 @@ const std::vector<Migration> &migrations()
              " mark INTEGER,"
              " total INTEGER NOT NULL,"
              " PRIMARY KEY (submission_id, question))",
-             // The statistics' sums read these indexes alone, not the tables.
-             "CREATE INDEX submission_items_quiz ON submission_items (quiz_id, quiz_version, question, mark, total)",
              "CREATE TABLE submission_answers ("
              " submission_id BIGINT NOT NULL,"
              " quiz_id VARCHAR(32) NOT NULL,"
@@ -293,9 +291,24 @@ const std::vector<Migration> &migrations()
              " question INTEGER NOT NULL,"
              " answer TEXT NOT NULL,"
              " answer_key TEXT NOT NULL)",
-             "CREATE INDEX submission_answers_quiz ON submission_answers (quiz_id, quiz_version, question, answer_key, answer)",
              "CREATE INDEX submissions_version_score ON submissions (quiz_id, quiz_version, right_count)",
              "CREATE INDEX submission_answers_submission ON submission_answers (submission_id)",
+             // The running sums of each version, kept with the rows above:
+             // per question its marks (kind 0) and each answer given (kind 1).
+             // The statistics read these few rows, not every submission's.
+             "CREATE TABLE version_sums ("
+             " quiz_id VARCHAR(32) NOT NULL,"
+             " quiz_version INTEGER NOT NULL,"
+             " question INTEGER NOT NULL,"
+             " kind INTEGER NOT NULL,"
+             " answer_key TEXT NOT NULL,"
+             " answer TEXT NOT NULL,"
+             " n BIGINT NOT NULL,"
+             " sx BIGINT NOT NULL,"
+             " st BIGINT NOT NULL,"
+             " sxt BIGINT NOT NULL,"
+             " stt BIGINT NOT NULL,"
+             " PRIMARY KEY (quiz_id, quiz_version, question, kind, answer_key))",
          },
          fillSubmissionRows},
         {8,

@@ -340,9 +340,13 @@ public:
     // caller's transaction.
     static bool writeSubmissionRows(QSqlDatabase &db, qint64 id, const QString &quizId, int version, int right,
                                     const QJsonArray &questions, QSqlError *error);
-    // Deletes the per-question rows of these submissions; every path that
-    // deletes submissions calls it in the same transaction.
+    // Deletes the per-question rows of these submissions and takes them out
+    // of their versions' sums; every path that deletes submissions calls
+    // it in the same transaction.
     static bool removeSubmissionRows(QSqlQuery &q, const QList<qint64> &ids);
+    // How an answer is counted: a chosen option by its text, a typed answer
+    // as scoring compares it; bounded, so that it fits every index.
+    static QString answerKey(const QString &answer, bool choice);
     // Deletes the submissions and everything kept with them (their mail
     // digest entries; their access codes stay used but no longer name
     // them), all in one transaction. *deleted: how many existed.

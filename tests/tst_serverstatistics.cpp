@@ -234,6 +234,71 @@ private slots:
         QVERIFY(!page.contains(QLatin1String("<script")) && !page.contains(QLatin1String("onerror")));
     }
 
+    // The versions' running sums stay those of the rows they come from
+    // while submissions are stored, deleted and re-scored.
+    void sumsFollowTheRows()
+    {
+        RunningServer s;
+        addUser(s, QStringLiteral("lehrerin"));
+        auto c = s.client();
+        const QString teacher = token(c, QStringLiteral("lehrerin"));
+        const Published p = publishAs(s, teacher);
+        QString error;
+        QList<qint64> ids;
+        for (int i = 0; i < 6; ++i) {
+            qint64 id = 0;
+            QVERIFY(s.store->saveSubmission(submission(sampleKey(), p, kClass[i]), QStringLiteral("2025-12-10T09:00:00Z"), &id, &error));
+            ids << id;
+        }
+        auto rows = [&](const QString &sql) {
+            QStringList out;
+            QSqlQuery q = query(s, sql);
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    row << q.value(i).toString();
+                out << row.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        auto consistent = [&] {
+            const QStringList marks = rows(QStringLiteral("SELECT quiz_version, question, n, sx, st, sxt, stt FROM version_sums"
+                                                          " WHERE kind = 0 AND n > 0 ORDER BY quiz_version, question"));
+            QCOMPARE(marks, rows(QStringLiteral("SELECT quiz_version, question, COUNT(*), SUM(mark), SUM(total), SUM(mark * total),"
+                                                " SUM(total * total) FROM submission_items WHERE mark IS NOT NULL"
+                                                " GROUP BY quiz_version, question ORDER BY quiz_version, question")));
+            QCOMPARE(rows(QStringLiteral("SELECT quiz_version, question, answer_key, n FROM version_sums WHERE kind = 1 AND n > 0"
+                                         " ORDER BY quiz_version, question, answer_key")),
+                     rows(QStringLiteral("SELECT quiz_version, question, answer_key, COUNT(*) FROM submission_answers"
+                                         " GROUP BY quiz_version, question, answer_key ORDER BY quiz_version, question, answer_key")));
+            QVERIFY(!marks.isEmpty());
+        };
+        consistent();
+        int deleted = 0;
+        QVERIFY(s.store->deleteSubmissions({ids[1], ids[4]}, &deleted, &error));
+        QCOMPARE(deleted, 2);
+        consistent();
+        QCOMPARE(count(s, QStringLiteral("SELECT n FROM version_sums WHERE kind = 0 AND question = 0")), 4);
+        // A second version, and the first's submissions scored again as all wrong.
+        publishAs(s, teacher, project(), QStringLiteral("replace=") + p.id);
+        int regraded = 0;
+        QVERIFY(s.store->regrade(
+            p.id, 1, 2,
+            [](Store::Result &r) {
+                for (qsizetype k = 0; k < r.questions.size(); ++k) {
+                    QJsonObject q = r.questions[k].toObject();
+                    q.insert(QStringLiteral("right"), false);
+                    r.questions[k] = q;
+                }
+                r.right = 0;
+            },
+            &regraded, &error));
+        QCOMPARE(regraded, 4);
+        consistent();
+        QCOMPARE(count(s, QStringLiteral("SELECT COUNT(*) FROM version_sums WHERE quiz_version = 1 AND n > 0")), 0);
+        QCOMPARE(count(s, QStringLiteral("SELECT SUM(sx) FROM version_sums WHERE quiz_version = 2 AND kind = 0")), 0);
+    }
+
     // Submissions stored before the per-question rows existed get them
     // when the schema is brought up to date.
     void rowsFilledForOlderSubmissions()
@@ -252,6 +317,7 @@ private slots:
         // Back to the schema before the rows.
         query(s, QStringLiteral("DROP TABLE submission_items"));
         query(s, QStringLiteral("DROP TABLE submission_answers"));
+        query(s, QStringLiteral("DROP TABLE version_sums"));
         query(s, QStringLiteral("DROP INDEX submissions_version_score"));
         query(s, QStringLiteral("DROP INDEX submissions_quiz_results"));
         query(s, QStringLiteral("DELETE FROM schema_migrations WHERE version >= 7"));
