@@ -68,6 +68,7 @@ button.danger{background:#a11;border-color:#a11}
 .message{border-left:4px solid #1d3f72;background:#eef2f8;padding:.5rem 1rem;margin:1rem 0}
 .error{border-left:4px solid #a11;background:#fbeaea;padding:.5rem 1rem;margin:1rem 0}
 .muted{color:#555}
+svg{max-width:100%;height:auto}
 @media (max-width:40rem){main{padding:.5rem}th,td{padding:.3rem}h1{font-size:1.25rem}}
 @media print{header,form,.noprint{display:none}main{max-width:none;padding:0}a{color:#000;text-decoration:none}}
 )";

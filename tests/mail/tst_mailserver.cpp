@@ -414,7 +414,8 @@ void TestMailServer::twoProcessesOnPostgres()
         QCOMPARE(r.toObject().value("mail").toObject().value("state").toString(), QStringLiteral("sent"));
 }
 
-// The posts of one address are counted for both processes together.
+// The posts of one address are counted for both processes together; they
+// share the server secret, from which the addresses' hashes are salted.
 void TestMailServer::postLimitSharedOnPostgres()
 {
     const TestPostgres pg = TestPostgres::find();
@@ -424,6 +425,7 @@ void TestMailServer::postLimitSharedOnPostgres()
     QTemporaryDir dataA, dataB;
     ServerProcess a, b;
     QVERIFY(a.start(config, dataA.path()));
+    QVERIFY(QFile::copy(dataA.filePath(QStringLiteral("server-secret")), dataB.filePath(QStringLiteral("server-secret"))));
     QVERIFY(b.start(config, dataB.path()));
     httplib::Client ca = a.client();
     httplib::Client cb = b.client();
