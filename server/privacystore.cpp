@@ -58,7 +58,7 @@ bool Store::deleteSubmissions(const QList<qint64> &ids, int *deleted, QString *e
                 if (!exec(q, QStringLiteral("UPDATE access_codes SET submission_id = NULL WHERE submission_id IN (%1)").arg(in), values))
                     return fail();
                 // The per-question marks and answers go with them.
-                if (!removeSubmissionRows(q, chunk))
+                if (!removeSubmissionSums(q, chunk))
                     return fail();
                 if (!exec(q, QStringLiteral("DELETE FROM submissions WHERE id IN (%1)").arg(in), values))
                     return fail();

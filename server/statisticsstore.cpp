@@ -1,6 +1,6 @@
-// The store's part for the statistics and regrading: the per-question rows
-// of published quizzes' submissions, the sums computed from them in the
-// database, reading a quiz's submissions one at a time, and storing
+// The store's part for the statistics and regrading: the running sums of
+// each published quiz's version, kept with its submissions in the same
+// transactions, reading a quiz's submissions one at a time, and storing
 // re-scored submissions.
 
 #include "store.h"
@@ -14,10 +14,6 @@
 
 namespace {
 
-const char *const insertItem = "INSERT INTO submission_items (submission_id, quiz_id, quiz_version, question, mark, total)"
-                               " VALUES (?, ?, ?, ?, ?, ?)";
-const char *const insertAnswer = "INSERT INTO submission_answers (submission_id, quiz_id, quiz_version, question, answer, answer_key)"
-                                 " VALUES (?, ?, ?, ?, ?, ?)";
 // The columns readRow() takes, in its order.
 const char *const rowColumns = "id, created_at, form_id, subject, right_count, scored_count, questions, address, mail_state,"
                                " mail_detail, key_source, quiz_id, quiz_version, access_code, late";
@@ -88,66 +84,38 @@ QString Store::answerKey(const QString &answer, bool choice)
     return (choice ? answer : Scoring::normalised(answer)).left(kAnswerChars);
 }
 
-bool Store::writeSubmissionRows(QSqlDatabase &db, qint64 id, const QString &quizId, int version, int right,
-                                const QJsonArray &questions, QSqlError *error)
+bool Store::addSubmissionSums(QSqlQuery &q, const QList<SumsSource> &submissions, int sign, QSqlError *error)
 {
-    QSqlQuery item(db);
-    QSqlQuery answer(db);
-    if (!item.prepare(QString::fromLatin1(insertItem))) {
-        *error = item.lastError();
-        return false;
-    }
-    if (!answer.prepare(QString::fromLatin1(insertAnswer))) {
-        *error = answer.lastError();
-        return false;
-    }
+    // A batch of submissions adds up in memory first: the shared rows are
+    // written once per batch, not once per submission.
     Sums sums;
-    for (qsizetype k = 0; k < questions.size(); ++k) {
-        const QJsonObject question = questions.at(k).toObject();
-        const QJsonValue mark = question.value(QStringLiteral("right"));
-        const bool choice = question.value(QStringLiteral("type")).toString() != QLatin1String("TSimpleQuestion");
-        if (mark.isBool()) {
-            const int x = mark.toBool() ? 1 : 0;
-            SumDelta &d = sums[SumKey(quizId, version, int(k), 0, QStringLiteral("-"))];
-            d.n = 1;
-            d.sx = x;
-            d.st = right;
-            d.sxt = qint64(x) * right;
-            d.stt = qint64(right) * right;
-        }
-        item.addBindValue(id);
-        item.addBindValue(quizId);
-        item.addBindValue(version);
-        item.addBindValue(int(k));
-        item.addBindValue(mark.isBool() ? QVariant(mark.toBool() ? 1 : 0) : QVariant(QMetaType::fromType<int>()));
-        item.addBindValue(right);
-        if (!item.exec()) {
-            *error = item.lastError();
-            return false;
-        }
-        for (const QJsonValue &a : question.value(QStringLiteral("answers")).toArray()) {
-            const QString text = a.toString().left(kAnswerChars);
-            const QString key = answerKey(text, choice);
-            answer.addBindValue(id);
-            answer.addBindValue(quizId);
-            answer.addBindValue(version);
-            answer.addBindValue(int(k));
-            answer.addBindValue(text);
-            answer.addBindValue(key);
-            if (!answer.exec()) {
-                *error = answer.lastError();
-                return false;
+    for (const SumsSource &source : submissions) {
+        const int right = source.right;
+        for (qsizetype k = 0; k < source.questions.size(); ++k) {
+            const QJsonObject question = source.questions.at(k).toObject();
+            const QJsonValue mark = question.value(QStringLiteral("right"));
+            const bool choice = question.value(QStringLiteral("type")).toString() != QLatin1String("TSimpleQuestion");
+            if (mark.isBool()) {
+                const int x = mark.toBool() ? 1 : 0;
+                SumDelta &d = sums[SumKey(source.quizId, source.version, int(k), 0, QStringLiteral("-"))];
+                d.n += sign;
+                d.sx += sign * x;
+                d.st += sign * right;
+                d.sxt += sign * qint64(x) * right;
+                d.stt += sign * qint64(right) * right;
             }
-            SumDelta &d = sums[SumKey(quizId, version, int(k), 1, key)];
-            d.answer = text;
-            ++d.n;
+            for (const QJsonValue &a : question.value(QStringLiteral("answers")).toArray()) {
+                const QString text = a.toString().left(kAnswerChars);
+                SumDelta &d = sums[SumKey(source.quizId, source.version, int(k), 1, answerKey(text, choice))];
+                d.answer = text;
+                d.n += sign;
+            }
         }
     }
-    QSqlQuery update(db);
-    return applySums(update, sums, error);
+    return applySums(q, sums, error);
 }
 
-bool Store::removeSubmissionRows(QSqlQuery &q, const QList<qint64> &ids)
+bool Store::removeSubmissionSums(QSqlQuery &q, const QList<qint64> &ids)
 {
     // In slices, as the databases bound the number of parameters.
     constexpr qsizetype slice = 500;
@@ -157,82 +125,55 @@ bool Store::removeSubmissionRows(QSqlQuery &q, const QList<qint64> &ids)
         for (qint64 id : part)
             values << id;
         // What these submissions added to their versions' sums comes off.
-        Sums sums;
-        const QString in = Store::placeholders(part.size());
         if (!Store::exec(q,
-                         QStringLiteral("SELECT quiz_id, quiz_version, question, COUNT(*), SUM(mark), SUM(total), SUM(mark * total),"
-                                        " SUM(total * total) FROM submission_items WHERE submission_id IN (%1) AND mark IS NOT NULL"
-                                        " GROUP BY quiz_id, quiz_version, question")
-                             .arg(in),
+                         QStringLiteral("SELECT quiz_id, quiz_version, right_count, questions FROM submissions"
+                                        " WHERE quiz_id IS NOT NULL AND id IN (%1)")
+                             .arg(Store::placeholders(part.size())),
                          values))
             return false;
-        while (q.next()) {
-            SumDelta &d = sums[SumKey(q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(), 0, QStringLiteral("-"))];
-            d.n = -q.value(3).toLongLong();
-            d.sx = -q.value(4).toLongLong();
-            d.st = -q.value(5).toLongLong();
-            d.sxt = -q.value(6).toLongLong();
-            d.stt = -q.value(7).toLongLong();
-        }
-        if (!Store::exec(q,
-                         QStringLiteral("SELECT quiz_id, quiz_version, question, answer_key, COUNT(*) FROM submission_answers"
-                                        " WHERE submission_id IN (%1) GROUP BY quiz_id, quiz_version, question, answer_key")
-                             .arg(in),
-                         values))
-            return false;
+        QList<SumsSource> sources;
         while (q.next())
-            sums[SumKey(q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(), 1, q.value(3).toString())].n = -q.value(4).toLongLong();
+            sources.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(),
+                            QJsonDocument::fromJson(q.value(3).toString().toUtf8()).array()});
+        q.finish();
         QSqlError error;
-        if (!applySums(q, sums, &error))
+        if (!addSubmissionSums(q, sources, -1, &error))
             return false;
-        for (const char *table : {"submission_items", "submission_answers"}) {
-            if (!Store::exec(q, QStringLiteral("DELETE FROM %1 WHERE submission_id IN (%2)").arg(QLatin1String(table), Store::placeholders(part.size())),
-                          values))
-                return false;
-        }
     }
     return true;
 }
 
-// The rows of the published quizzes' submissions stored before the tables
-// existed, from their questions.
-bool fillSubmissionRows(QSqlDatabase &db, QString *error)
+// The sums of the published quizzes' submissions stored before they were
+// kept, from the submissions' questions.
+bool fillVersionSums(QSqlDatabase &db, QString *error)
 {
     QSqlQuery read(db);
+    QSqlQuery write(db);
     read.setForwardOnly(true);
     qint64 last = 0;
     for (;;) {
         // In pages by id, so that reading and writing do not share a cursor.
         if (!Store::exec(read,
-                      QStringLiteral("SELECT id, quiz_id, quiz_version, right_count, questions FROM submissions"
-                                     " WHERE quiz_id IS NOT NULL AND id > ? ORDER BY id LIMIT 500"),
-                      {last})) {
+                         QStringLiteral("SELECT id, quiz_id, quiz_version, right_count, questions FROM submissions"
+                                        " WHERE quiz_id IS NOT NULL AND id > ? ORDER BY id LIMIT 500"),
+                         {last})) {
             *error = read.lastError().text();
             return false;
         }
-        struct Pending
-        {
-            qint64 id;
-            QString quizId;
-            int version;
-            int right;
-            QJsonArray questions;
-        };
-        QList<Pending> page;
-        while (read.next())
-            page.append({read.value(0).toLongLong(), read.value(1).toString(), read.value(2).toInt(), read.value(3).toInt(),
+        QList<Store::SumsSource> page;
+        while (read.next()) {
+            last = read.value(0).toLongLong();
+            page.append({read.value(1).toString(), read.value(2).toInt(), read.value(3).toInt(),
                          QJsonDocument::fromJson(read.value(4).toString().toUtf8()).array()});
+        }
         read.finish();
         if (page.isEmpty())
             return true;
-        for (const Pending &p : std::as_const(page)) {
-            QSqlError e;
-            if (!Store::writeSubmissionRows(db, p.id, p.quizId, p.version, p.right, p.questions, &e)) {
-                *error = e.text();
-                return false;
-            }
+        QSqlError e;
+        if (!Store::addSubmissionSums(write, page, 1, &e)) {
+            *error = e.text();
+            return false;
         }
-        last = page.last().id;
     }
 }
 
@@ -418,8 +359,9 @@ bool Store::regrade(const QString &quizId, int from, int to, const std::function
                 QList<qint64> ids;
                 for (const Row &r : std::as_const(page))
                     ids << r.id;
-                if (!removeSubmissionRows(q, ids))
+                if (!removeSubmissionSums(q, ids))
                     return fail(q.lastError());
+                QList<SumsSource> rescored;
                 for (Row &r : page) {
                     rescore(r);
                     if (!exec(update,
@@ -427,11 +369,12 @@ bool Store::regrade(const QString &quizId, int from, int to, const std::function
                                              " WHERE id = ?"),
                               {r.right, r.scored, QString::fromUtf8(QJsonDocument(r.questions).toJson(QJsonDocument::Compact)), to, r.id}))
                         return fail(update.lastError());
-                    QSqlError e;
-                    if (!writeSubmissionRows(db, r.id, quizId, to, r.right, r.questions, &e))
-                        return fail(e);
+                    rescored.append({quizId, to, r.right, r.questions});
                     ++*count;
                 }
+                QSqlError e;
+                if (!addSubmissionSums(update, rescored, 1, &e))
+                    return fail(e);
                 last = page.last().id;
             }
             if (!q.exec(QStringLiteral("COMMIT"))) {

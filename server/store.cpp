@@ -23,7 +23,7 @@
 
 // Fills the per-question rows from the submissions stored before them
 // (statisticsstore.cpp).
-bool fillSubmissionRows(QSqlDatabase &db, QString *error);
+bool fillVersionSums(QSqlDatabase &db, QString *error);
 
 namespace {
 
@@ -274,28 +274,12 @@ const std::vector<Migration> &migrations()
              "CREATE INDEX audit_log_at ON audit_log (at)",
          }},
         {7,
-         "per-question marks and answers of published quizzes' submissions, for the statistics",
+         "the running sums of published quizzes' versions, for the statistics",
          {
-             "CREATE TABLE submission_items ("
-             " submission_id BIGINT NOT NULL,"
-             " quiz_id VARCHAR(32) NOT NULL,"
-             " quiz_version INTEGER NOT NULL,"
-             " question INTEGER NOT NULL,"
-             " mark INTEGER,"
-             " total INTEGER NOT NULL,"
-             " PRIMARY KEY (submission_id, question))",
-             "CREATE TABLE submission_answers ("
-             " submission_id BIGINT NOT NULL,"
-             " quiz_id VARCHAR(32) NOT NULL,"
-             " quiz_version INTEGER NOT NULL,"
-             " question INTEGER NOT NULL,"
-             " answer TEXT NOT NULL,"
-             " answer_key TEXT NOT NULL)",
              "CREATE INDEX submissions_version_score ON submissions (quiz_id, quiz_version, right_count)",
-             "CREATE INDEX submission_answers_submission ON submission_answers (submission_id)",
-             // The running sums of each version, kept with the rows above:
-             // per question its marks (kind 0) and each answer given (kind 1).
-             // The statistics read these few rows, not every submission's.
+             // Per question its marks (kind 0) and each answer given (kind
+             // 1), kept with the submissions in their transactions. The
+             // statistics read these few rows, not every submission.
              "CREATE TABLE version_sums ("
              " quiz_id VARCHAR(32) NOT NULL,"
              " quiz_version INTEGER NOT NULL,"
@@ -310,7 +294,7 @@ const std::vector<Migration> &migrations()
              " stt BIGINT NOT NULL,"
              " PRIMARY KEY (quiz_id, quiz_version, question, kind, answer_key))",
          },
-         fillSubmissionRows},
+         fillVersionSums},
         {8,
          "client addresses only as salted hashes: the plain ones kept so far go",
          {
@@ -785,7 +769,7 @@ bool Store::saveSubmission(const Submission &s, const QString &time, qint64 *id,
             }
             const qint64 newId = q.lastInsertId().toLongLong();
             q.finish();
-            if (!quizId.isEmpty() && !writeSubmissionRows(db, newId, quizId, s.quizVersion, s.right, questionsJson(s), &failure.error)) {
+            if (!quizId.isEmpty() && !addSubmissionSums(q, {{quizId, s.quizVersion, s.right, questionsJson(s)}}, 1, &failure.error)) {
                 db.rollback();
                 return false;
             }
@@ -870,6 +854,7 @@ void Store::writeRows(const std::vector<PendingRow *> &rows)
     q.prepare(QString::fromLatin1(insertSubmission));
     QSqlQuery code(db);
     std::vector<PendingRow *> written;
+    QList<SumsSource> sums;
     for (PendingRow *row : rows) {
         if (!row->codeHash.isEmpty()) {
             code.prepare(QString::fromLatin1(takeCode));
@@ -909,17 +894,8 @@ void Store::writeRows(const std::vector<PendingRow *> &rows)
         }
         row->id = q.lastInsertId().toLongLong();
         q.finish();
-        QSqlError rowsError;
-        if (!row->quizId.isEmpty() && !writeSubmissionRows(db, row->id, row->quizId, row->quizVersion, row->right, row->questions, &rowsError)) {
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            if (rows.size() > 1) {
-                for (PendingRow *single : rows)
-                    writeRows({single});
-            } else {
-                failAll(rowsError, QString());
-            }
-            return;
-        }
+        if (!row->quizId.isEmpty())
+            sums.append({row->quizId, row->quizVersion, row->right, row->questions});
         if (!row->codeHash.isEmpty()) {
             code.prepare(QString::fromLatin1(noteCodeSubmission));
             code.addBindValue(row->id);
@@ -931,6 +907,22 @@ void Store::writeRows(const std::vector<PendingRow *> &rows)
         written.push_back(row);
     }
     q.finish();
+    // The published quizzes' rows of the batch add to their versions' sums
+    // at once.
+    QSqlQuery update(db);
+    QSqlError sumsError;
+    if (!addSubmissionSums(update, sums, 1, &sumsError)) {
+        update.finish();
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        if (rows.size() > 1) {
+            for (PendingRow *single : rows)
+                writeRows({single});
+        } else {
+            failAll(sumsError, QString());
+        }
+        return;
+    }
+    update.finish();
     QSqlQuery commit(db);
     if (!commit.exec(QStringLiteral("COMMIT"))) {
         failAll(commit.lastError(), QString());

@@ -335,15 +335,21 @@ public:
 
     // Retention, deletion and information for data protection (privacystore.cpp).
 
-    // The per-question rows of a published quiz's submission (its marks in
-    // submission_items, its answers in submission_answers), written in the
+    // What a published quiz's submission adds to its version's running
+    // sums (sign 1) or takes from them (sign -1), written with q in the
     // caller's transaction.
-    static bool writeSubmissionRows(QSqlDatabase &db, qint64 id, const QString &quizId, int version, int right,
-                                    const QJsonArray &questions, QSqlError *error);
-    // Deletes the per-question rows of these submissions and takes them out
-    // of their versions' sums; every path that deletes submissions calls
-    // it in the same transaction.
-    static bool removeSubmissionRows(QSqlQuery &q, const QList<qint64> &ids);
+    struct SumsSource
+    {
+        QString quizId;
+        int version = 0;
+        int right = 0;
+        QJsonArray questions;
+    };
+    static bool addSubmissionSums(QSqlQuery &q, const QList<SumsSource> &submissions, int sign, QSqlError *error);
+    // Takes these submissions out of their versions' sums; every path that
+    // deletes submissions calls it in the same transaction, before the
+    // rows go.
+    static bool removeSubmissionSums(QSqlQuery &q, const QList<qint64> &ids);
     // How an answer is counted: a chosen option by its text, a typed answer
     // as scoring compares it; bounded, so that it fits every index.
     static QString answerKey(const QString &answer, bool choice);

@@ -140,6 +140,18 @@ QString text(const httplib::Result &r)
     return r ? QString::fromUtf8(QByteArray::fromStdString(r->body)) : QString();
 }
 
+// Drops the running sums and brings the schema up to date again, which
+// sums every stored submission afresh.
+void rebuildSums(RunningServer &s)
+{
+    for (const char *sql : {"DROP TABLE version_sums", "DROP INDEX submissions_version_score", "DROP INDEX submissions_quiz_results",
+                            "DELETE FROM schema_migrations WHERE version >= 7"})
+        query(s, QString::fromLatin1(sql));
+    Store again(s.storeOptions);
+    QString error;
+    QVERIFY2(again.open(&error), qPrintable(error));
+}
+
 } // namespace
 
 class TestServerStatistics : public QObject
@@ -261,17 +273,15 @@ private slots:
             }
             return out;
         };
+        // The sums as kept, against the same sums made afresh from the
+        // submissions, as for a database from before they were kept.
         auto consistent = [&] {
-            const QStringList marks = rows(QStringLiteral("SELECT quiz_version, question, n, sx, st, sxt, stt FROM version_sums"
-                                                          " WHERE kind = 0 AND n > 0 ORDER BY quiz_version, question"));
-            QCOMPARE(marks, rows(QStringLiteral("SELECT quiz_version, question, COUNT(*), SUM(mark), SUM(total), SUM(mark * total),"
-                                                " SUM(total * total) FROM submission_items WHERE mark IS NOT NULL"
-                                                " GROUP BY quiz_version, question ORDER BY quiz_version, question")));
-            QCOMPARE(rows(QStringLiteral("SELECT quiz_version, question, answer_key, n FROM version_sums WHERE kind = 1 AND n > 0"
-                                         " ORDER BY quiz_version, question, answer_key")),
-                     rows(QStringLiteral("SELECT quiz_version, question, answer_key, COUNT(*) FROM submission_answers"
-                                         " GROUP BY quiz_version, question, answer_key ORDER BY quiz_version, question, answer_key")));
-            QVERIFY(!marks.isEmpty());
+            const QString sql = QStringLiteral("SELECT quiz_version, question, kind, answer_key, n, sx, st, sxt, stt FROM version_sums"
+                                               " WHERE n <> 0 ORDER BY quiz_version, question, kind, answer_key");
+            const QStringList kept = rows(sql);
+            QVERIFY(!kept.isEmpty());
+            rebuildSums(s);
+            QCOMPARE(kept, rows(sql));
         };
         consistent();
         int deleted = 0;
@@ -295,13 +305,13 @@ private slots:
             &regraded, &error));
         QCOMPARE(regraded, 4);
         consistent();
-        QCOMPARE(count(s, QStringLiteral("SELECT COUNT(*) FROM version_sums WHERE quiz_version = 1 AND n > 0")), 0);
+        QCOMPARE(count(s, QStringLiteral("SELECT COUNT(*) FROM version_sums WHERE quiz_version = 1 AND n <> 0")), 0);
         QCOMPARE(count(s, QStringLiteral("SELECT SUM(sx) FROM version_sums WHERE quiz_version = 2 AND kind = 0")), 0);
     }
 
-    // Submissions stored before the per-question rows existed get them
-    // when the schema is brought up to date.
-    void rowsFilledForOlderSubmissions()
+    // Submissions stored before the sums were kept are summed when the
+    // schema is brought up to date.
+    void sumsFilledForOlderSubmissions()
     {
         RunningServer s;
         addUser(s, QStringLiteral("lehrerin"));
@@ -310,22 +320,10 @@ private slots:
         QString error;
         for (int i = 0; i < 3; ++i)
             QVERIFY(s.store->saveSubmission(submission(sampleKey(), p, kClass[i]), QStringLiteral("2025-12-10T09:00:00Z"), nullptr, &error));
-        const int items = count(s, QStringLiteral("SELECT COUNT(*) FROM submission_items"));
-        const int answers = count(s, QStringLiteral("SELECT COUNT(*) FROM submission_answers"));
-        QCOMPARE(items, 18);
-        QVERIFY(answers > 18);
-        // Back to the schema before the rows.
-        query(s, QStringLiteral("DROP TABLE submission_items"));
-        query(s, QStringLiteral("DROP TABLE submission_answers"));
-        query(s, QStringLiteral("DROP TABLE version_sums"));
-        query(s, QStringLiteral("DROP INDEX submissions_version_score"));
-        query(s, QStringLiteral("DROP INDEX submissions_quiz_results"));
-        query(s, QStringLiteral("DELETE FROM schema_migrations WHERE version >= 7"));
-        Store again(s.storeOptions);
-        QVERIFY2(again.open(&error), qPrintable(error));
-        QCOMPARE(count(s, QStringLiteral("SELECT COUNT(*) FROM submission_items")), items);
-        QCOMPARE(count(s, QStringLiteral("SELECT COUNT(*) FROM submission_answers")), answers);
-        QCOMPARE(count(s, QStringLiteral("SELECT SUM(mark) FROM submission_items")), 6 + 6 + 5);
+        rebuildSums(s);
+        QCOMPARE(count(s, QStringLiteral("SELECT SUM(n) FROM version_sums WHERE kind = 0")), 18);
+        QCOMPARE(count(s, QStringLiteral("SELECT SUM(sx) FROM version_sums WHERE kind = 0")), 6 + 6 + 5);
+        QVERIFY(count(s, QStringLiteral("SELECT SUM(n) FROM version_sums WHERE kind = 1")) > 18);
     }
 
     // A wrong key corrected: the preview lists the marks that change, the
@@ -378,13 +376,13 @@ private slots:
             QCOMPARE(count(s, QStringLiteral("SELECT COUNT(*) FROM submissions WHERE quiz_version = 2")), 3);
             QCOMPARE(count(s, QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = 'neu bewertet' AND count = 3")), 1);
         }
-        // The stored marks and the rows the statistics are summed from agree.
+        // The stored marks and the sums the statistics read agree.
         QSqlQuery q = query(s, QStringLiteral("SELECT questions FROM submissions ORDER BY id LIMIT 1"));
         QVERIFY(q.next());
         QCOMPARE(QJsonDocument::fromJson(q.value(0).toString().toUtf8()).array().at(0).toObject().value(QStringLiteral("right")).toBool(), true);
-        QCOMPARE(count(s, QStringLiteral("SELECT SUM(mark) FROM submission_items WHERE question = 0 AND quiz_version = 2")), 1);
-        QCOMPARE(count(s, QStringLiteral("SELECT COUNT(*) FROM submission_items WHERE quiz_version = 1")), 0);
-        QCOMPARE(count(s, QStringLiteral("SELECT SUM(total) FROM submission_items WHERE question = 0")),
+        QCOMPARE(count(s, QStringLiteral("SELECT sx FROM version_sums WHERE kind = 0 AND question = 0 AND quiz_version = 2")), 1);
+        QCOMPARE(count(s, QStringLiteral("SELECT COUNT(*) FROM version_sums WHERE quiz_version = 1 AND n <> 0")), 0);
+        QCOMPARE(count(s, QStringLiteral("SELECT st FROM version_sums WHERE kind = 0 AND question = 0 AND quiz_version = 2")),
                  trueMarks(rhein) + trueMarks(donau) + trueMarks(elbe));
     }
 
