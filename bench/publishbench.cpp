@@ -11,7 +11,8 @@
 //      same page as a static file from nginx, side by side, when nginx is
 //      installed (otherwise it says so);
 //   2. posts scored with the stored key against posts of an exported page
-//      scored with the key in the form.
+//      scored with the key in the form, taking turns in four rounds; p50
+//      is the rounds' mean, p99 their highest.
 // Each line gives requests per second and the 50th and 99th percentile.
 
 #include "serverfixtures.h"
@@ -237,13 +238,26 @@ int main(int argc, char *argv[])
         web.waitForFinished(10000);
     }
 
+    // The two kinds of posts take turns in rounds, so that neither meets a
+    // fuller database or a checkpoint of its log more than the other.
     const int posts = std::max(1, count / 4);
+    const int rounds = 4;
     const std::string quizPath = base + "quiz.php";
     load(port, quizPath, classicBody, std::min(200, posts / 10 + 1), clients);
-    const Outcome classic = load(port, quizPath, classicBody, posts, clients);
+    Outcome classic, server_;
+    auto add = [rounds](Outcome &sum, const Outcome &round) {
+        sum.rate += round.rate / rounds;
+        sum.p50 += round.p50 / rounds;
+        sum.p99 = std::max(sum.p99, round.p99);
+        sum.failed += round.failed;
+    };
+    for (int r = 0; r < rounds; ++r) {
+        add(classic, load(port, quizPath, classicBody, std::max(1, posts / rounds), clients));
+        add(server_, load(port, quizPath, servedBody, std::max(1, posts / rounds), clients));
+    }
     report("Einsendung, Schlüssel aus dem Formular", classic);
-    const Outcome server_ = load(port, quizPath, servedBody, posts, clients);
     report("Einsendung, Schlüssel des Servers", server_);
+    std::printf("Einsendungen mit dem Schlüssel des Servers: %.0f %% der klassischen\n", 100.0 * server_.rate / classic.rate);
     stop();
     return served.failed + classic.failed + server_.failed == 0 ? 0 : 1;
 }

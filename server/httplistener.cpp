@@ -292,10 +292,10 @@ bool HttpListener::run()
         m_wake.wait_for(lock, std::chrono::seconds(1));
         sweep(Clock::now());
     }
-    lock.unlock();
-    // No new connections; requests under way are answered first.
-    const MHD_socket quiet = MHD_quiesce_daemon(m_daemon);
-    lock.lock();
+    // Requests under way are answered first; connections go once answered
+    // (see answer()). The listening socket stays in the library's hands:
+    // quiescing a daemon with a pool of epoll threads can abort the process
+    // in libmicrohttpd when a thread has taken the socket out of its set.
     const auto deadline = Clock::now() + std::chrono::seconds(m_options.writeTimeoutSeconds);
     while (m_underWay > 0 && Clock::now() < deadline) {
         m_wake.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::seconds(1)));
@@ -304,9 +304,8 @@ bool HttpListener::run()
     lock.unlock();
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
-    // The library closes the listening socket itself unless it was quiesced.
-    if (quiet == MHD_INVALID_SOCKET)
-        m_listenFd = -1;
+    // The library has closed the listening socket.
+    m_listenFd = -1;
     return true;
 }
 
@@ -345,6 +344,14 @@ void HttpListener::answer(MHD_Connection *c, Exchange &x)
     // break; such a header is left out.
     for (const auto &[name, value] : res.headers)
         MHD_add_response_header(r, name.c_str(), value.c_str());
+    bool stopping = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        stopping = m_stopping;
+    }
+    // While the server stops, no connection is kept for a next request.
+    if (stopping && !res.has_header("Connection"))
+        MHD_add_response_header(r, "Connection", "close");
     MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, static_cast<unsigned int>(m_options.writeTimeoutSeconds));
     MHD_queue_response(c, static_cast<unsigned int>(res.status > 0 ? res.status : 200), r);
     MHD_destroy_response(r);

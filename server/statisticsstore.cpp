@@ -12,6 +12,8 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 // The columns readRow() takes, in its order.
@@ -91,6 +93,8 @@ bool Store::addSubmissionSums(QSqlQuery &q, const QList<SumsSource> &submissions
     Sums sums;
     for (const SumsSource &source : submissions) {
         const int right = source.right;
+        // The score distribution: submissions per score (kind 2).
+        sums[SumKey(source.quizId, source.version, -1, 2, QString::number(right))].n += sign;
         for (qsizetype k = 0; k < source.questions.size(); ++k) {
             const QJsonObject question = source.questions.at(k).toObject();
             const QJsonValue mark = question.value(QStringLiteral("right"));
@@ -211,14 +215,14 @@ bool Store::versionSums(const QString &quizId, int version, const QList<int> &ch
                 failure.error = q.lastError();
                 return false;
             };
-            if (!run(QStringLiteral("SELECT right_count, COUNT(*) FROM submissions WHERE quiz_id = ? AND quiz_version = ?"
-                                    " GROUP BY right_count ORDER BY right_count"),
+            if (!run(QStringLiteral("SELECT answer_key, n FROM version_sums WHERE quiz_id = ? AND quiz_version = ? AND kind = 2 AND n > 0"),
                      {quizId, version}))
                 return false;
             while (q.next()) {
                 sums->scores.append({q.value(0).toInt(), q.value(1).toInt()});
                 sums->submissions += q.value(1).toInt();
             }
+            std::sort(sums->scores.begin(), sums->scores.end());
             // x is the question's mark, y = t - x the rest of the score t;
             // x is 0 or 1, so x² = x.
             if (!run(QStringLiteral("SELECT question, n, sx, st, sxt, stt FROM version_sums"

@@ -123,7 +123,9 @@ bool makePrivate(const QString &path, QString *error)
 }
 
 // The schema, one entry per version, oldest first; never change a released
-// entry, add a new one. "%ID%" is the driver's auto-numbered key column.
+// entry, add a new one. "%ID%" is the driver's auto-numbered key column;
+// "%KEYED%" after a table keeps SQLite's rows in their primary key's tree
+// alone (WITHOUT ROWID), which PostgreSQL's tables do not know.
 struct Migration
 {
     int version;
@@ -276,10 +278,10 @@ const std::vector<Migration> &migrations()
         {7,
          "the running sums of published quizzes' versions, for the statistics",
          {
-             "CREATE INDEX submissions_version_score ON submissions (quiz_id, quiz_version, right_count)",
              // Per question its marks (kind 0) and each answer given (kind
-             // 1), kept with the submissions in their transactions. The
-             // statistics read these few rows, not every submission.
+             // 1), per score its submissions (kind 2, question -1), kept
+             // with the submissions in their transactions. The statistics
+             // read these few rows, not every submission.
              "CREATE TABLE version_sums ("
              " quiz_id VARCHAR(32) NOT NULL,"
              " quiz_version INTEGER NOT NULL,"
@@ -292,7 +294,7 @@ const std::vector<Migration> &migrations()
              " st BIGINT NOT NULL,"
              " sxt BIGINT NOT NULL,"
              " stt BIGINT NOT NULL,"
-             " PRIMARY KEY (quiz_id, quiz_version, question, kind, answer_key))",
+             " PRIMARY KEY (quiz_id, quiz_version, question, kind, answer_key))%KEYED%",
          },
          fillVersionSums},
         {8,
@@ -367,10 +369,13 @@ Store::~Store()
 QString Store::dialect(const QString &sql) const
 {
     QString s = sql;
-    if (m_options.driver == QLatin1String("QPSQL"))
+    if (m_options.driver == QLatin1String("QPSQL")) {
         s.replace(QLatin1String("%ID%"), QLatin1String("BIGSERIAL PRIMARY KEY"));
-    else
+        s.replace(QLatin1String("%KEYED%"), QString());
+    } else {
         s.replace(QLatin1String("%ID%"), QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT"));
+        s.replace(QLatin1String("%KEYED%"), QLatin1String(" WITHOUT ROWID"));
+    }
     return s;
 }
 

@@ -144,7 +144,7 @@ QString text(const httplib::Result &r)
 // sums every stored submission afresh.
 void rebuildSums(RunningServer &s)
 {
-    for (const char *sql : {"DROP TABLE version_sums", "DROP INDEX submissions_version_score", "DROP INDEX submissions_quiz_results",
+    for (const char *sql : {"DROP TABLE version_sums", "DROP INDEX submissions_quiz_results",
                             "DELETE FROM schema_migrations WHERE version >= 7"})
         query(s, QString::fromLatin1(sql));
     Store again(s.storeOptions);
