@@ -53,25 +53,29 @@ struct SumDelta
 using Sums = std::map<SumKey, SumDelta>;
 
 // Adds the deltas to the running sums, in key order, so that concurrent
-// transactions on PostgreSQL lock the shared rows in the same order.
+// transactions on PostgreSQL lock the shared rows in the same order; many
+// rows per statement, so that the locks are held for few round trips.
 bool applySums(QSqlQuery &q, const Sums &sums, QSqlError *error)
 {
-    if (sums.empty())
-        return true;
-    if (!q.prepare(QStringLiteral(
-            "INSERT INTO version_sums (quiz_id, quiz_version, question, kind, answer_key, answer, n, sx, st, sxt, stt)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (quiz_id, quiz_version, question, kind, answer_key) DO UPDATE SET"
-            " n = version_sums.n + excluded.n, sx = version_sums.sx + excluded.sx, st = version_sums.st + excluded.st,"
-            " sxt = version_sums.sxt + excluded.sxt, stt = version_sums.stt + excluded.stt"))) {
-        *error = q.lastError();
-        return false;
-    }
-    for (const auto &[key, d] : sums) {
-        const auto &[quizId, version, question, kind, answerKey] = key;
-        for (const QVariant &v : {QVariant(quizId), QVariant(version), QVariant(question), QVariant(kind), QVariant(answerKey),
-                                  QVariant(d.answer), QVariant(d.n), QVariant(d.sx), QVariant(d.st), QVariant(d.sxt), QVariant(d.stt)})
-            q.addBindValue(v);
-        if (!q.exec()) {
+    constexpr int rowsPerStatement = 64;
+    auto row = sums.cbegin();
+    while (row != sums.cend()) {
+        QStringList tuples;
+        QVariantList values;
+        for (; row != sums.cend() && tuples.size() < rowsPerStatement; ++row) {
+            const auto &[key, d] = *row;
+            const auto &[quizId, version, question, kind, answerKey] = key;
+            tuples << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            values << quizId << version << question << kind << answerKey << d.answer << d.n << d.sx << d.st << d.sxt << d.stt;
+        }
+        if (!Store::exec(q,
+                         QStringLiteral("INSERT INTO version_sums (quiz_id, quiz_version, question, kind, answer_key, answer, n, sx, st, sxt, stt)"
+                                        " VALUES %1 ON CONFLICT (quiz_id, quiz_version, question, kind, answer_key) DO UPDATE SET"
+                                        " n = version_sums.n + excluded.n, sx = version_sums.sx + excluded.sx,"
+                                        " st = version_sums.st + excluded.st, sxt = version_sums.sxt + excluded.sxt,"
+                                        " stt = version_sums.stt + excluded.stt")
+                             .arg(tuples.join(QLatin1String(", "))),
+                         values)) {
             *error = q.lastError();
             return false;
         }

@@ -774,10 +774,6 @@ bool Store::saveSubmission(const Submission &s, const QString &time, qint64 *id,
             }
             const qint64 newId = q.lastInsertId().toLongLong();
             q.finish();
-            if (!quizId.isEmpty() && !addSubmissionSums(q, {{quizId, s.quizVersion, s.right, questionsJson(s)}}, 1, &failure.error)) {
-                db.rollback();
-                return false;
-            }
             if (!codeHash.isEmpty()) {
                 q.prepare(QString::fromLatin1(noteCodeSubmission));
                 q.addBindValue(newId);
@@ -789,6 +785,12 @@ bool Store::saveSubmission(const Submission &s, const QString &time, qint64 *id,
                     return false;
                 }
                 q.finish();
+            }
+            // Last before the commit: the version's sums, rows every
+            // submission of the quiz locks, for as short as may be.
+            if (!quizId.isEmpty() && !addSubmissionSums(q, {{quizId, s.quizVersion, s.right, questionsJson(s)}}, 1, &failure.error)) {
+                db.rollback();
+                return false;
             }
             if (!db.commit()) {
                 // The commit may have happened without its answer arriving.
