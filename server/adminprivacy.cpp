@@ -444,7 +444,7 @@ void addAuditPage(AdminArea &area)
         }
         QString body = QStringLiteral("<p>Das Protokoll nennt, wer wann was gelöscht, geändert oder herausgegeben hat und wie viele "
                                       "Abgaben es betraf – nie deren Inhalt. %1</p>")
-                           .arg(r.user.admin ? QStringLiteral("Sie sehen die Einträge aller Konten und die des Servers („system“).")
+                           .arg(r.user.admin ? QStringLiteral("Sie sehen die Einträge aller Konten und die des Servers („(system)“).")
                                              : QStringLiteral("Sie sehen Ihre eigenen Einträge."));
         if (entries.isEmpty()) {
             body += QStringLiteral("<p>Keine Einträge.</p>");

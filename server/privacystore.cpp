@@ -204,7 +204,7 @@ bool Store::deleteExpired(qint64 now, int defaultDays, QList<Expired> *done, QSt
         const QString detail = scope.quizId.isEmpty()
                                    ? QStringLiteral("Formulare ohne veröffentlichtes Quiz, Frist %1 Tage").arg(days)
                                    : QStringLiteral("Quiz %1 „%2“, Frist %3 Tage").arg(scope.quizId, scope.title).arg(days);
-        if (!audit(QStringLiteral("system"), QStringLiteral("Aufbewahrung abgelaufen"), detail, deleted, now, error))
+        if (!audit(QStringLiteral("(system)"), QStringLiteral("Aufbewahrung abgelaufen"), detail, deleted, now, error))
             return false;
     }
     return true;

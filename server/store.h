@@ -374,7 +374,7 @@ public:
         int deleted = 0;
     };
     // Deletes every submission older than its quiz's period (classic forms:
-    // defaultDays) at now, and writes one audit line as "system" for each
+    // defaultDays) at now, and writes one audit line as "(system)" for each
     // quiz with deletions.
     bool deleteExpired(qint64 now, int defaultDays, QList<Expired> *done, QString *error);
     // The submissions that name one participant: the search matches an

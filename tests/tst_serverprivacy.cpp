@@ -148,7 +148,7 @@ private slots:
 
     // The server's own hourly run deletes by each quiz's period, by the
     // default for quizzes without one and for classic forms, and notes
-    // each deletion as "system" with its count and no name.
+    // each deletion as "(system)" with its count and no name.
     void retentionByTheServersClock()
     {
         RunningServer s([](ServerConfig &c) { c.defaultRetentionDays = 100; },
@@ -188,10 +188,10 @@ private slots:
         QTRY_COMPARE(s.stored(), 0);
 
         const QString audit = auditText(s);
-        QVERIFY2(audit.contains(QStringLiteral("system|Aufbewahrung abgelaufen|Quiz %1 „%2“, Frist 30 Tage|1").arg(own.id, titleOf(s, own.id))),
+        QVERIFY2(audit.contains(QStringLiteral("(system)|Aufbewahrung abgelaufen|Quiz %1 „%2“, Frist 30 Tage|1").arg(own.id, titleOf(s, own.id))),
                  qPrintable(audit));
-        QVERIFY(audit.contains(QStringLiteral("system|Aufbewahrung abgelaufen|Quiz %1 „%2“, Frist 100 Tage|1").arg(kept.id, titleOf(s, kept.id))));
-        QVERIFY(audit.contains(QStringLiteral("system|Aufbewahrung abgelaufen|Formulare ohne veröffentlichtes Quiz, Frist 100 Tage|1")));
+        QVERIFY(audit.contains(QStringLiteral("(system)|Aufbewahrung abgelaufen|Quiz %1 „%2“, Frist 100 Tage|1").arg(kept.id, titleOf(s, kept.id))));
+        QVERIFY(audit.contains(QStringLiteral("(system)|Aufbewahrung abgelaufen|Formulare ohne veröffentlichtes Quiz, Frist 100 Tage|1")));
         QVERIFY(audit.contains(QStringLiteral("anna|Frist geändert|Quiz %1").arg(own.id)));
         QCOMPARE(audit.count(QLatin1String("Aufbewahrung abgelaufen")), 3);
         QVERIFY(!audit.contains(QLatin1String("Erika")) && !audit.contains(QLatin1String("Mustermann")));
@@ -378,7 +378,7 @@ private slots:
         for (int i = 1; i <= 60; ++i)
             QVERIFY(s.store->audit(QStringLiteral("anna"), QStringLiteral("Abgabe gelöscht"), QStringLiteral("Eintrag %1.").arg(i), 1, s.now + i, &error));
         QVERIFY(s.store->audit(QStringLiteral("ben"), QStringLiteral("Auskunft"), QStringLiteral("von ben"), 2, s.now, &error));
-        QVERIFY(s.store->audit(QStringLiteral("system"), QStringLiteral("Aufbewahrung abgelaufen"), QStringLiteral("vom Server"), 3, s.now, &error));
+        QVERIFY(s.store->audit(QStringLiteral("(system)"), QStringLiteral("Aufbewahrung abgelaufen"), QStringLiteral("vom Server"), 3, s.now, &error));
 
         const AdminSession anna = signIn(s, QStringLiteral("anna"));
         const QString first = text(adminGet(s, anna, QStringLiteral("protokoll")));
@@ -516,7 +516,7 @@ private slots:
                      out.contains(QStringLiteral("Gelöscht: 2 Abgaben")),
                  qPrintable(out));
         QCOMPARE(s.stored(), 2);
-        QCOMPARE(count(s, QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE user_name = 'system'")), 2);
+        QCOMPARE(count(s, QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE user_name = '(system)'")), 2);
         QCOMPARE(program(s, {QStringLiteral("purge")}, &out), 0);
         QVERIFY(out.contains(QStringLiteral("Gelöscht: 0 Abgaben")));
         QCOMPARE(program(s, {QStringLiteral("purge"), QStringLiteral("--form"), QStringLiteral("1")}, &out), 2);
