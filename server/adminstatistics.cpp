@@ -132,17 +132,26 @@ QString versionOptions(const QList<QPair<int, int>> &versions, int selected)
     return options;
 }
 
+// The quiz of the route, if the teacher may see it, and its versions with
+// submissions; false when an answer was sent instead.
+bool quizAndVersions(AdminArea &area, AdminRequest &r, Store::Published *quiz, QList<QPair<int, int>> *versions)
+{
+    if (!area.quizFor(r, r.captures.value(0), quiz))
+        return false;
+    QString error;
+    if (area.store().submissionVersions(quiz->id, versions, &error))
+        return true;
+    area.sendUnavailable(r, error);
+    return false;
+}
+
 void statisticsPage(AdminArea &area, AdminRequest &r)
 {
     Store::Published quiz;
-    if (!area.quizFor(r, r.captures.value(0), &quiz))
+    QList<QPair<int, int>> versions;
+    if (!quizAndVersions(area, r, &quiz, &versions))
         return;
     QString error;
-    QList<QPair<int, int>> versions;
-    if (!area.store().submissionVersions(quiz.id, &versions, &error)) {
-        area.sendUnavailable(r, error);
-        return;
-    }
     const QString title = QStringLiteral("Statistik: %1").arg(quiz.title);
     QString body = QStringLiteral("<p class=\"noprint\"><a href=\"%1\">Zurück zu den Ergebnissen von „%2“</a></p>")
                        .arg(escape(r.url(QStringLiteral("quiz/") + quiz.id)), escape(quiz.title));
@@ -260,14 +269,10 @@ void statisticsPage(AdminArea &area, AdminRequest &r)
 void exportXlsx(AdminArea &area, AdminRequest &r)
 {
     Store::Published quiz;
-    if (!area.quizFor(r, r.captures.value(0), &quiz))
+    QList<QPair<int, int>> versions;
+    if (!quizAndVersions(area, r, &quiz, &versions))
         return;
     QString error;
-    QList<QPair<int, int>> versions;
-    if (!area.store().submissionVersions(quiz.id, &versions, &error)) {
-        area.sendUnavailable(r, error);
-        return;
-    }
     QList<XlsxExport::VersionPart> parts;
     for (const auto &[version, count] : versions) {
         Q_UNUSED(count)
@@ -329,14 +334,10 @@ bool plan(AdminArea &area, AdminRequest &r, const Store::Published &quiz, const 
 void regradePage(AdminArea &area, AdminRequest &r)
 {
     Store::Published quiz;
-    if (!area.quizFor(r, r.captures.value(0), &quiz))
+    QList<QPair<int, int>> versions;
+    if (!quizAndVersions(area, r, &quiz, &versions))
         return;
     QString error;
-    QList<QPair<int, int>> versions;
-    if (!area.store().submissionVersions(quiz.id, &versions, &error)) {
-        area.sendUnavailable(r, error);
-        return;
-    }
     const QString title = QStringLiteral("Neu bewerten: %1").arg(quiz.title);
     const QString self = r.url(QStringLiteral("quiz/%1/neu-bewerten").arg(quiz.id));
     QString body = QStringLiteral("<p class=\"noprint\"><a href=\"%1\">Zurück zu den Ergebnissen von „%2“</a></p>")

@@ -16,10 +16,13 @@ QString text(const QString &s)
     return out;
 }
 
-const char *const quizColumns = "q.id, q.owner_id, COALESCE(u.name, ''), q.form_id, q.title, q.version, q.published_at, q.open_from,"
-                                " q.open_until, q.minutes, q.codes_required, q.withdrawn_at, q.retention_days";
 
-void readQuiz(const QSqlQuery &q, Store::Published &p)
+} // namespace
+
+const char *const Store::quizColumns = "q.id, q.owner_id, COALESCE(u.name, ''), q.form_id, q.title, q.version, q.published_at,"
+                                       " q.open_from, q.open_until, q.minutes, q.codes_required, q.withdrawn_at, q.retention_days";
+
+void Store::readQuiz(const QSqlQuery &q, Published &p)
 {
     p.id = q.value(0).toString();
     p.ownerId = q.value(1).toLongLong();
@@ -35,8 +38,6 @@ void readQuiz(const QSqlQuery &q, Store::Published &p)
     p.withdrawnAt = q.value(11).toLongLong();
     p.retentionDays = q.value(12).toInt();
 }
-
-} // namespace
 
 bool Store::exec(QSqlQuery &q, const QString &sql, const QVariantList &values)
 {

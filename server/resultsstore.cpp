@@ -60,13 +60,13 @@ QList<Store::QuizOverview> Store::quizOverview(qint64 owner, QString *error)
             // One pass over the index of the quizzes' submissions, grouped.
             const QString ownQuizzes = owner ? QStringLiteral(" AND quiz_id IN (SELECT id FROM quizzes WHERE owner_id = ?)") : QString();
             const QString sql =
-                QStringLiteral("SELECT q.id, q.owner_id, COALESCE(u.name, ''), q.form_id, q.title, q.version, q.published_at,"
-                               " q.open_from, q.open_until, q.minutes, q.codes_required, q.withdrawn_at, COALESCE(a.n, 0), a.average"
+                QStringLiteral("SELECT %1, COALESCE(a.n, 0), a.average"
                                " FROM quizzes q LEFT JOIN users u ON u.id = q.owner_id"
-                               " LEFT JOIN (SELECT quiz_id, COUNT(*) AS n, AVG(%1) AS average FROM submissions"
-                               " WHERE quiz_id IS NOT NULL%2 GROUP BY quiz_id) a ON a.quiz_id = q.id%3"
+                               " LEFT JOIN (SELECT quiz_id, COUNT(*) AS n, AVG(%2) AS average FROM submissions"
+                               " WHERE quiz_id IS NOT NULL%3 GROUP BY quiz_id) a ON a.quiz_id = q.id%4"
                                " ORDER BY q.published_at DESC, q.id")
-                    .arg(QLatin1String(percentExpression), ownQuizzes, owner ? QStringLiteral(" WHERE q.owner_id = ?") : QString());
+                    .arg(QLatin1String(quizColumns), QLatin1String(percentExpression), ownQuizzes,
+                         owner ? QStringLiteral(" WHERE q.owner_id = ?") : QString());
             QVariantList values;
             if (owner)
                 values << owner << owner;
@@ -76,23 +76,11 @@ QList<Store::QuizOverview> Store::quizOverview(qint64 owner, QString *error)
             }
             while (q.next()) {
                 QuizOverview o;
-                Published &p = o.quiz;
-                p.id = q.value(0).toString();
-                p.ownerId = q.value(1).toLongLong();
-                p.ownerName = q.value(2).toString();
-                p.formId = q.value(3).toString();
-                p.title = q.value(4).toString();
-                p.version = q.value(5).toInt();
-                p.publishedAt = q.value(6).toLongLong();
-                p.openFrom = q.value(7).toLongLong();
-                p.openUntil = q.value(8).toLongLong();
-                p.minutes = q.value(9).toInt();
-                p.codesRequired = q.value(10).toInt() != 0;
-                p.withdrawnAt = q.value(11).toLongLong();
-                o.submissions = q.value(12).toInt();
-                p.submissions = o.submissions;
-                if (!q.value(13).isNull())
-                    o.averagePercent = q.value(13).toDouble();
+                readQuiz(q, o.quiz);
+                o.submissions = q.value(13).toInt();
+                o.quiz.submissions = o.submissions;
+                if (!q.value(14).isNull())
+                    o.averagePercent = q.value(14).toDouble();
                 list << o;
             }
             return true;

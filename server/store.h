@@ -394,6 +394,10 @@ public:
     // The JSON of a submission's questions, as stored and exported.
     static QJsonArray questionsJson(const Submission &s);
 
+    // The columns of a published quiz (quizzes q joined with users u), in
+    // the order readQuiz() takes them.
+    static const char *const quizColumns;
+    static void readQuiz(const QSqlQuery &q, Published &p);
     // SQL helpers of the store's files: prepares sql, binds values in order and runs it.
     static bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values);
     // "?, ?, ?" for an IN list of n values.
