@@ -274,10 +274,17 @@ private slots:
         QVERIFY(lines[0].startsWith("\xEF\xBB\xBF\"Zeit (UTC)\""));
         QVERIFY(lines[1].contains("\"Muster\"") && lines[2].contains("\"Beispiel\""));
 
-        // The statistics, once another page of the area provides them.
-        // (A 404 counts as a failed load in the browser.)
-        if (load(url(adminPath(QStringLiteral("quiz/") + m_quiz.id + QStringLiteral("/statistik")))))
-            checkPage(QStringLiteral("statistik"));
+        // The statistics, the data-protection pages and the audit log.
+        QVERIFY(load(url(adminPath(QStringLiteral("quiz/") + m_quiz.id + QStringLiteral("/statistik")))));
+        QVERIFY(js(QStringLiteral("!!document.querySelector('svg[role=img]')")).toBool());
+        checkPage(QStringLiteral("statistik"));
+        QVERIFY(load(url(adminPath(QStringLiteral("datenschutz?suche=Muster")))));
+        QVERIFY2(bodyText().contains(QStringLiteral("Muster")), qPrintable(bodyText()));
+        checkPage(QStringLiteral("datenschutz"));
+        QVERIFY(load(url(adminPath(QStringLiteral("quiz/") + m_quiz.id + QStringLiteral("/aufbewahrung")))));
+        checkPage(QStringLiteral("aufbewahrung"));
+        QVERIFY(load(url(adminPath(QStringLiteral("protokoll")))));
+        checkPage(QStringLiteral("protokoll"));
 
         // Abmelden ends the session: the area asks for the sign-in again.
         QVERIFY(click(QStringLiteral("header button[type=submit]")));
