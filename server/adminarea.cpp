@@ -9,9 +9,11 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QUrl>
 
 #include <httplib.h>
+#include <algorithm>
 
 namespace {
 
@@ -344,18 +346,48 @@ void AdminArea::redirect(AdminRequest &r, const QString &rest)
     r.res.set_header("Location", r.url(rest).toStdString());
 }
 
-void AdminArea::sendDownload(AdminRequest &r, const char *contentType, const QString &fileName, const QByteArray &bytes)
+namespace {
+
+// Content-Disposition of a download: an ASCII fallback and the UTF-8 name
+// (RFC 6266).
+std::string disposition(const QString &fileName)
 {
-    // An ASCII fallback and the UTF-8 name (RFC 6266).
     QString ascii;
     for (const QChar c : fileName)
         ascii += c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\') ? c : QLatin1Char('_');
+    return QStringLiteral("attachment; filename=\"%1\"; filename*=UTF-8''%2")
+        .arg(ascii, QString::fromLatin1(QUrl::toPercentEncoding(fileName)))
+        .toStdString();
+}
+
+} // namespace
+
+void AdminArea::sendDownload(AdminRequest &r, const char *contentType, const QString &fileName, const QByteArray &bytes)
+{
     r.res.status = 200;
-    r.res.set_header("Content-Disposition",
-                     QStringLiteral("attachment; filename=\"%1\"; filename*=UTF-8''%2")
-                         .arg(ascii, QString::fromLatin1(QUrl::toPercentEncoding(fileName)))
-                         .toStdString());
+    r.res.set_header("Content-Disposition", disposition(fileName));
     r.res.set_content(bytes.toStdString(), contentType);
+}
+
+void AdminArea::sendFileDownload(AdminRequest &r, const char *contentType, const QString &fileName, const QString &path,
+                                 std::shared_ptr<void> keep)
+{
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        sendUnavailable(r, QStringLiteral("%1 lässt sich nicht lesen: %2").arg(path, file->errorString()));
+        return;
+    }
+    r.res.status = 200;
+    r.res.set_header("Content-Disposition", disposition(fileName));
+    r.res.set_content_provider(
+        size_t(file->size()), contentType,
+        [file](size_t offset, size_t length, httplib::DataSink &sink) {
+            if (!file->seek(qint64(offset)))
+                return false;
+            const QByteArray piece = file->read(qint64(std::min<size_t>(length, 64 * 1024)));
+            return !piece.isEmpty() && sink.write(piece.constData(), size_t(piece.size()));
+        },
+        [file, keep](bool) { file->close(); });
 }
 
 bool AdminArea::audit(AdminRequest &r, const QString &action, const QString &detail, int count)

@@ -94,6 +94,11 @@ public:
     void redirect(AdminRequest &r, const QString &rest);
     // A download: contentType, the file name (any characters) and its bytes.
     void sendDownload(AdminRequest &r, const char *contentType, const QString &fileName, const QByteArray &bytes);
+    // A download sent from the file at path a piece at a time, so that a
+    // large one is never in memory whole; keep (its temporary folder, say)
+    // lives until the answer is sent.
+    void sendFileDownload(AdminRequest &r, const char *contentType, const QString &fileName, const QString &path,
+                          std::shared_ptr<void> keep);
     // Writes one line of the audit log: who did what to how many; never
     // the deleted content. False only when the database failed.
     bool audit(AdminRequest &r, const QString &action, const QString &detail, int count);

@@ -6,6 +6,8 @@
 #include "statistics.h"
 #include "xlsxexport.h"
 
+#include <QTemporaryDir>
+
 #include <QDir>
 #include <QLocale>
 
@@ -286,12 +288,18 @@ void exportXlsx(AdminArea &area, AdminRequest &r)
         }
         parts.append(part);
     }
-    const QByteArray bytes = XlsxExport::workbook(area.store(), quiz.id, parts, QDir::tempPath(), &error);
-    if (bytes.isEmpty()) {
+    // The workbook's folder goes once the file is sent.
+    auto folder = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pruvex-xlsx-XXXXXX"));
+    if (!folder->isValid()) {
+        area.sendUnavailable(r, QStringLiteral("Kein Platz für die temporäre Datei in %1.").arg(QDir::tempPath()));
+        return;
+    }
+    if (!XlsxExport::writeWorkbook(area.store(), quiz.id, parts, folder->path(), &error)) {
         area.sendUnavailable(r, error);
         return;
     }
-    area.sendDownload(r, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", XlsxExport::fileName(quiz.title, r.now), bytes);
+    area.sendFileDownload(r, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", XlsxExport::fileName(quiz.title, r.now),
+                          folder->filePath(QStringLiteral("export.xlsx")), folder);
 }
 
 // What regrading from one version to the newest would do.

@@ -2,6 +2,7 @@
 
 #include <microhttpd.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <fcntl.h>
@@ -65,6 +66,42 @@ MHD_Result collectParam(void *cls, MHD_ValueKind, const char *key, const char *v
     static_cast<httplib::Params *>(cls)->emplace(key ? key : "", value ? value : "");
     return MHD_YES;
 }
+
+// A body the handler provides piece by piece (a file, say), read by the
+// library as it sends; the handler's resources go when the response does.
+struct ProvidedBody
+{
+    httplib::ContentProvider provide;
+    httplib::ContentProviderResourceReleaser release;
+    bool complete = false;
+    uint64_t length = 0;
+
+    static ssize_t read(void *cls, uint64_t pos, char *buf, size_t max)
+    {
+        auto *self = static_cast<ProvidedBody *>(cls);
+        size_t written = 0;
+        httplib::DataSink sink;
+        sink.write = [&](const char *data, size_t size) {
+            const size_t n = std::min(size, max - written);
+            std::memcpy(buf + written, data, n);
+            written += n;
+            return true;
+        };
+        sink.is_writable = [] { return true; };
+        if (!self->provide(size_t(pos), max, sink) || written == 0)
+            return MHD_CONTENT_READER_END_WITH_ERROR;
+        if (pos + written >= self->length)
+            self->complete = true;
+        return ssize_t(written);
+    }
+    static void free(void *cls)
+    {
+        auto *self = static_cast<ProvidedBody *>(cls);
+        if (self->release)
+            self->release(self->complete);
+        delete self;
+    }
+};
 
 } // namespace
 
@@ -336,7 +373,17 @@ void HttpListener::answer(MHD_Connection *c, Exchange &x)
         [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return false; });
     m_handler(x.request, res, reader);
 
-    MHD_Response *r = MHD_create_response_from_buffer(res.body.size(), const_cast<char *>(res.body.data()), MHD_RESPMEM_MUST_COPY);
+    MHD_Response *r = nullptr;
+    if (res.content_provider_ && !res.is_chunked_content_provider_) {
+        // The body's pieces come as the library sends them; what the
+        // handler holds for them is released with the response, not here.
+        auto *provided = new ProvidedBody{std::move(res.content_provider_), std::move(res.content_provider_resource_releaser_), false,
+                                          res.content_length_};
+        res.content_provider_resource_releaser_ = nullptr;
+        r = MHD_create_response_from_callback(res.content_length_, 64 * 1024, &ProvidedBody::read, provided, &ProvidedBody::free);
+    } else {
+        r = MHD_create_response_from_buffer(res.body.size(), const_cast<char *>(res.body.data()), MHD_RESPMEM_MUST_COPY);
+    }
     for (const auto &[name, value] : m_options.defaultHeaders)
         if (!res.has_header(name.c_str()))
             MHD_add_response_header(r, name.c_str(), value.c_str());

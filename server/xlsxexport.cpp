@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
@@ -66,15 +65,10 @@ QString fileName(const QString &title, qint64 now)
            QStringLiteral(".xlsx");
 }
 
-QByteArray workbook(Store &store, const QString &quizId, const QList<VersionPart> &versions, const QString &tempDir, QString *error)
+bool writeWorkbook(Store &store, const QString &quizId, const QList<VersionPart> &versions, const QString &folder, QString *error)
 {
-    QTemporaryDir dir(tempDir + QStringLiteral("/pruvex-xlsx-XXXXXX"));
-    if (!dir.isValid()) {
-        *error = QStringLiteral("Kein Platz für die temporäre Datei in %1.").arg(tempDir);
-        return {};
-    }
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("export.xlsx")));
-    QByteArray tmp = QFile::encodeName(dir.path());
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/export.xlsx"));
+    QByteArray tmp = QFile::encodeName(folder);
     lxw_workbook_options options = {};
     // Each row goes to a temporary file as it is written.
     options.constant_memory = LXW_TRUE;
@@ -83,7 +77,7 @@ QByteArray workbook(Store &store, const QString &quizId, const QList<VersionPart
     wb.book = workbook_new_opt(path.constData(), &options);
     if (!wb.book) {
         *error = QStringLiteral("Die Excel-Datei lässt sich nicht anlegen.");
-        return {};
+        return false;
     }
     lxw_format *bold = workbook_add_format(wb.book);
     format_set_bold(bold);
@@ -101,7 +95,7 @@ QByteArray workbook(Store &store, const QString &quizId, const QList<VersionPart
         candidates << QLatin1String(f.input);
     QStringList addressNames;
     if (!store.usedAddressFields(quizId, candidates, &addressNames, error))
-        return {};
+        return false;
     // The question columns: as many as the longest version has, headed by
     // the oldest version's texts, as the CSV takes them from the oldest row.
     QStringList questionTexts;
@@ -162,7 +156,7 @@ QByteArray workbook(Store &store, const QString &quizId, const QList<VersionPart
         },
         error);
     if (!read)
-        return {};
+        return false;
 
     // Statistik: a block per version.
     lxw_worksheet *stats = workbook_add_worksheet(wb.book, "Statistik");
@@ -208,14 +202,9 @@ QByteArray workbook(Store &store, const QString &quizId, const QList<VersionPart
     wb.book = nullptr;
     if (closed != LXW_NO_ERROR) {
         *error = QStringLiteral("Die Excel-Datei ließ sich nicht schreiben: %1").arg(QString::fromUtf8(lxw_strerror(closed)));
-        return {};
+        return false;
     }
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Die Excel-Datei ließ sich nicht lesen.");
-        return {};
-    }
-    return file.readAll();
+    return true;
 }
 
 } // namespace XlsxExport

@@ -22,9 +22,10 @@ struct VersionPart
 // the CSV export, as typed cells (the time a date, counts numbers); sheet
 // "Statistik", per version and question the facility, the discrimination
 // index and how often each option was chosen. The submissions are read one
-// at a time and written through a temporary file in tempDir, so memory
-// stays small however many there are. Empty with *error when it fails.
-QByteArray workbook(Store &store, const QString &quizId, const QList<VersionPart> &versions, const QString &tempDir, QString *error);
+// at a time and written through temporary files in folder, so memory
+// stays small however many there are. The workbook is folder's file
+// "export.xlsx"; false with *error when it fails.
+bool writeWorkbook(Store &store, const QString &quizId, const QList<VersionPart> &versions, const QString &folder, QString *error);
 
 // "<title> <yyyy-MM-dd>.xlsx", with the characters a file name may not
 // hold replaced.
