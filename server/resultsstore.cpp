@@ -35,18 +35,6 @@ void readListed(const QSqlQuery &q, Store::Result &r)
     r.late = q.value(11).toInt() != 0;
 }
 
-// The full row: the listed columns, then questions and the mail's state.
-const char *const rowColumns = "id, created_at, form_id, subject, right_count, scored_count, address, key_source, quiz_id,"
-                               " quiz_version, access_code, late, questions, mail_state, mail_detail";
-
-void readRow(const QSqlQuery &q, Store::Row &r)
-{
-    readListed(q, r);
-    r.questions = QJsonDocument::fromJson(q.value(12).toString().toUtf8()).array();
-    r.mailState = q.value(13).toString();
-    r.mailDetail = q.value(14).toString();
-}
-
 } // namespace
 
 QList<Store::QuizOverview> Store::quizOverview(qint64 owner, QString *error)

@@ -16,29 +16,6 @@
 
 namespace {
 
-// The columns readRow() takes, in its order.
-const char *const rowColumns = "id, created_at, form_id, subject, right_count, scored_count, questions, address, mail_state,"
-                               " mail_detail, key_source, quiz_id, quiz_version, access_code, late";
-
-void readRow(const QSqlQuery &q, Store::Row &r)
-{
-    r.id = q.value(0).toLongLong();
-    r.time = q.value(1).toString();
-    r.formId = q.value(2).toString();
-    r.subject = q.value(3).toString();
-    r.right = q.value(4).toInt();
-    r.scored = q.value(5).toInt();
-    r.questions = QJsonDocument::fromJson(q.value(6).toString().toUtf8()).array();
-    r.address = QJsonDocument::fromJson(q.value(7).toString().toUtf8()).object();
-    r.mailState = q.value(8).toString();
-    r.mailDetail = q.value(9).toString();
-    r.keySource = q.value(10).toString();
-    r.quizId = q.value(11).toString();
-    r.quizVersion = q.value(12).toInt();
-    r.accessCode = q.value(13).toString();
-    r.late = q.value(14).toInt() != 0;
-}
-
 // The most characters of an answer the statistics keep.
 constexpr int kAnswerChars = 500;
 

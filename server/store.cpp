@@ -479,6 +479,21 @@ void readResult(const QSqlQuery &q, Store::Result &r)
 
 } // namespace
 
+const char *const Store::rowColumns = "id, created_at, form_id, subject, right_count, scored_count, questions, address, mail_state,"
+                                      " mail_detail, key_source, quiz_id, quiz_version, access_code, late";
+
+void Store::readRow(const QSqlQuery &q, Row &r)
+{
+    readResult(q, r);
+    r.mailState = q.value(8).toString();
+    r.mailDetail = q.value(9).toString();
+    r.keySource = q.value(10).toString();
+    r.quizId = q.value(11).toString();
+    r.quizVersion = q.value(12).toInt();
+    r.accessCode = q.value(13).toString();
+    r.late = q.value(14).toInt() != 0;
+}
+
 Store::Fault Store::faultOf(const QSqlError &error) const
 {
     const QString code = error.nativeErrorCode();
@@ -949,8 +964,7 @@ QList<Store::Row> Store::submissions(const QString &formId, QString *error)
         [&](QSqlDatabase &db, Failure &failure) {
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            QString sql = QStringLiteral("SELECT id, created_at, form_id, subject, right_count, scored_count, questions, address,"
-                                         " mail_state, mail_detail, key_source, quiz_id, quiz_version, access_code, late FROM submissions");
+            QString sql = QStringLiteral("SELECT %1 FROM submissions").arg(QLatin1String(rowColumns));
             if (!formId.isEmpty())
                 sql += QStringLiteral(" WHERE form_id = ?");
             sql += QStringLiteral(" ORDER BY id");
@@ -963,14 +977,7 @@ QList<Store::Row> Store::submissions(const QString &formId, QString *error)
             }
             while (q.next()) {
                 Row r;
-                readResult(q, r);
-                r.mailState = q.value(8).toString();
-                r.mailDetail = q.value(9).toString();
-                r.keySource = q.value(10).toString();
-                r.quizId = q.value(11).toString();
-                r.quizVersion = q.value(12).toInt();
-                r.accessCode = q.value(13).toString();
-                r.late = q.value(14).toInt() != 0;
+                readRow(q, r);
                 rows << r;
             }
             return true;

@@ -398,6 +398,10 @@ public:
     // the order readQuiz() takes them.
     static const char *const quizColumns;
     static void readQuiz(const QSqlQuery &q, Published &p);
+    // The columns of a whole stored submission, in the order readRow()
+    // takes them.
+    static const char *const rowColumns;
+    static void readRow(const QSqlQuery &q, Row &r);
     // SQL helpers of the store's files: prepares sql, binds values in order and runs it.
     static bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values);
     // "?, ?, ?" for an IN list of n values.
